@@ -1,0 +1,14 @@
+#pragma once
+// Code page 437 glyphs, including the pictures of the bytes below 32.
+#include <cstdint>
+#include <string>
+
+namespace tvx {
+
+char32_t Cp437ToUnicode(uint8_t byte);
+// Appends the UTF-8 form of the glyph of byte.
+void AppendCp437Glyph(std::string& out, uint8_t byte);
+// Appends the UTF-8 form of a code point.
+void AppendUtf8(std::string& out, char32_t code_point);
+
+}  // namespace tvx

@@ -1,0 +1,109 @@
+#include "console/line_terminal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "console/cp437.h"
+#include "console/sgr.h"
+
+namespace tvx {
+
+LineTerminal::LineTerminal(int fd, bool is_terminal, bool colour)
+    : fd_(fd), owns_fd_(false), is_terminal_(is_terminal), colour_(colour) {}
+
+LineTerminal::LineTerminal(LineTerminal&& other) noexcept
+    : fd_(other.fd_),
+      owns_fd_(std::exchange(other.owns_fd_, false)),
+      is_terminal_(other.is_terminal_),
+      colour_(other.colour_),
+      shown_foreground_(other.shown_foreground_),
+      pending_(std::move(other.pending_)) {}
+
+LineTerminal::~LineTerminal() {
+  Send();
+  if (owns_fd_) ::close(fd_);
+}
+
+LineTerminal LineTerminal::ForProcess() {
+  const int tty = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  const char* term = std::getenv("TERM");
+  const bool colour = term != nullptr && std::strcmp(term, "dumb") != 0 &&
+                      std::getenv("NO_COLOR") == nullptr;
+  if (tty >= 0) {
+    LineTerminal terminal(tty, true, colour);
+    terminal.owns_fd_ = true;
+    return terminal;
+  }
+  const bool stdout_tty = ::isatty(STDOUT_FILENO) != 0;
+  return LineTerminal(STDOUT_FILENO, stdout_tty, colour && stdout_tty);
+}
+
+void LineTerminal::SetForeground(int colour) {
+  if (!colour_ || colour == shown_foreground_) return;
+  if (colour == 7) {
+    pending_ += "\x1b[39m";
+  } else {
+    pending_ += "\x1b[";
+    pending_ += std::to_string((colour & 8 ? 90 : 30) + AnsiColour(colour & 7));
+    pending_ += 'm';
+  }
+  shown_foreground_ = colour;
+}
+
+void LineTerminal::Stream(uint8_t byte, uint8_t attr) {
+  switch (byte) {
+    case '\r':
+      // A log file gets plain Unix line ends.
+      if (is_terminal_) pending_ += '\r';
+      break;
+    case '\n':
+      SetForeground(7);
+      pending_ += '\n';
+      Send();
+      break;
+    case '\b':
+      pending_ += '\b';
+      break;
+    default:
+      SetForeground(attr & 0x0F);
+      AppendCp437Glyph(pending_, byte);
+      break;
+  }
+}
+
+void LineTerminal::Beep() { pending_ += '\a'; }
+
+void LineTerminal::Present(const ScreenState&) {
+  SetForeground(7);
+  Send();
+}
+
+// A batch program reads no keys; this reads one byte of a typed line.
+bool LineTerminal::WaitKey(KeyEvent& key) {
+  uint8_t byte;
+  ssize_t n;
+  do {
+    n = ::read(STDIN_FILENO, &byte, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n != 1) return false;
+  key = {byte == '\n' ? uint8_t{13} : byte, 0};
+  return true;
+}
+
+void LineTerminal::Send() {
+  size_t done = 0;
+  while (done < pending_.size()) {
+    const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // a console that cannot be written is not worth failing over
+    done += static_cast<size_t>(n);
+  }
+  pending_.clear();
+}
+
+}  // namespace tvx

@@ -1,0 +1,27 @@
+#pragma once
+// The 80 by 25 cell memory: a character byte, then an attribute byte, for
+// each cell, row after row.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace tvx {
+
+inline constexpr int kColumns = 80;
+inline constexpr int kRows = 25;
+inline constexpr std::size_t kCellMemorySize = kColumns * kRows * 2;
+
+using CellMemory = std::array<uint8_t, kCellMemorySize>;
+
+// Byte offset of cell (column, row), both counted from 1.
+constexpr std::size_t CellOffset(int column, int row) {
+  return static_cast<std::size_t>((row - 1) * kColumns * 2 + (column - 1) * 2);
+}
+
+struct ScreenState {
+  const CellMemory& cells;
+  int cursor_x;
+  int cursor_y;
+};
+
+}  // namespace tvx

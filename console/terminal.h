@@ -1,0 +1,33 @@
+#pragma once
+// What the console needs of a terminal. The console keeps the cells and the
+// cursor; a terminal shows them (or the stream of written bytes) and
+// delivers keys as PC key events.
+#include <cstdint>
+
+#include "console/screen.h"
+
+namespace tvx {
+
+// A key as the PC keyboard gives it: a character, or 0 and a scan code.
+struct KeyEvent {
+  uint8_t ch = 0;
+  uint8_t scan = 0;
+};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  // Attribute of the cell under the cursor when the console opens.
+  virtual uint8_t StartAttribute() { return 0x07; }
+  // A byte written by WriteText, with its attribute; BEL goes to Beep.
+  virtual void Stream(uint8_t /*byte*/, uint8_t /*attr*/) {}
+  virtual void Beep() {}
+  // Brings the terminal up to date; called before every key wait and at the end.
+  virtual void Present(const ScreenState& screen) = 0;
+  // Waits for the next key; returns false when input has ended.
+  virtual bool WaitKey(KeyEvent& key) = 0;
+  virtual bool HasKey() = 0;
+  virtual void DropKeys() {}
+};
+
+}  // namespace tvx

@@ -1,0 +1,26 @@
+#include "generator/load_host_config.h"
+
+#include <array>
+
+#include "runtime/failure.h"
+#include "runtime/file.h"
+#include "runtime/short_string.h"
+
+namespace tvx {
+
+HostDirectories LoadHostConfig(Console& console, std::string_view bbs_dir) {
+  File file;
+  if (File::TryOpenReadWrite(JoinPath(bbs_dir, "CONFIG.BBS"), file) != 0) {
+    console.WriteLine("CONFIG.BBS is not found.  Run Oblivion/2 to create one");
+    throw Stop(255);
+  }
+  // A short file fills the front of the record; the rest stays zero, so a
+  // field beyond its end reads as an empty directory.
+  std::array<uint8_t, kHostConfigRecordSize> record{};
+  file.ReadUpTo(record.data(), record.size());
+  file.Close();
+  return {std::string(ShortStringAt(record.data() + kDataDirOffset, 255)),
+          std::string(ShortStringAt(record.data() + kScreenDirOffset, 255))};
+}
+
+}  // namespace tvx

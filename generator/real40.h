@@ -1,0 +1,30 @@
+#pragma once
+// Binary floating point with a 40-bit significand, as the board's original
+// arithmetic had: every operation is exact, then rounded to nearest, ties to
+// even. Only non-negative values are needed.
+#include <cstdint>
+
+namespace tvx {
+
+class Real40 {
+ public:
+  Real40() = default;
+  static Real40 FromInt(uint64_t value);
+
+  Real40 operator/(const Real40& other) const;
+  Real40 operator*(const Real40& other) const;
+  Real40 operator+(const Real40& other) const;
+  Real40 operator-(const Real40& other) const;  // requires *this >= other
+  bool operator<(const Real40& other) const;
+  bool IsZero() const { return mantissa_ == 0; }
+  // Integer part of a value below 2^63.
+  uint64_t Trunc() const;
+
+ private:
+  __extension__ typedef unsigned __int128 Wide;
+  Real40(Wide value, int exponent, bool sticky);
+  uint64_t mantissa_ = 0;  // 0, or in [2^39, 2^40)
+  int exponent_ = 0;       // value = mantissa_ * 2^exponent_
+};
+
+}  // namespace tvx

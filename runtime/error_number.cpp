@@ -1,0 +1,53 @@
+#include "runtime/error_number.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "runtime/failure.h"
+
+namespace tvx {
+namespace {
+
+struct Mapping {
+  int err;
+  int number;
+};
+
+// Device errors are 150 + n with n from the classic list: 0 write-protected,
+// 1 unknown unit, 2 drive not ready, 6 seek error, 7 unknown media,
+// 10 write fault, 11 read fault, 12 general failure.
+constexpr Mapping kTable[] = {
+    {ENOENT, 2},        {ENOTDIR, 3},       {ENAMETOOLONG, 3}, {ELOOP, 3},
+    {EMFILE, 4},        {ENFILE, 4},        {EACCES, 5},       {EPERM, 5},
+    {EISDIR, 5},        {ETXTBSY, 5},       {EEXIST, 5},       {ENOSPC, 101},
+    {EDQUOT, 101},      {EFBIG, 101},       {EROFS, 150},      {ENXIO, 151},
+    {ENODEV, 151},      {ENOMEDIUM, 152},   {EBUSY, 152},      {ESPIPE, 156},
+    {EMEDIUMTYPE, 157}, {EIO, 162},
+};
+constexpr int kGeneralFailure = 162;
+
+bool ParentMissing(const char* path) {
+  const std::string name(path);
+  const auto slash = name.rfind('/');
+  if (slash == std::string::npos || slash == 0) return false;
+  struct stat st{};
+  return ::stat(name.substr(0, slash).c_str(), &st) != 0;
+}
+
+}  // namespace
+
+int ErrorNumber(int err, const char* path) {
+  if (err == ENOENT && path != nullptr && ParentMissing(path)) return 3;
+  for (const Mapping& m : kTable) {
+    if (m.err == err) return m.number;
+  }
+  return kGeneralFailure;
+}
+
+void FailErrno(int err, const char* path, std::source_location where) {
+  Fail(ErrorNumber(err, path), where);
+}
+
+}  // namespace tvx

@@ -1,0 +1,16 @@
+#pragma once
+// Translation of the system's errno values into the failure numbers that
+// the programs report and exit with.
+#include <source_location>
+
+namespace tvx {
+
+// The failure number for err, raised by an operation on path (which may be
+// empty). ENOENT becomes 3 instead of 2 when a directory on the path is
+// missing.
+int ErrorNumber(int err, const char* path = nullptr);
+
+[[noreturn]] void FailErrno(int err, const char* path = nullptr,
+                            std::source_location where = std::source_location::current());
+
+}  // namespace tvx

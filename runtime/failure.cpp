@@ -1,0 +1,34 @@
+#include "runtime/failure.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace tvx {
+
+Location Location::Of(const std::source_location& where) {
+  // FNV-1a of the file's base name, folded to 16 bits: independent of the
+  // build directory, stable from build to build.
+  std::string_view name = where.file_name();
+  if (const auto slash = name.rfind('/'); slash != std::string_view::npos) {
+    name.remove_prefix(slash + 1);
+  }
+  uint32_t hash = 2166136261u;
+  for (const char c : name) {
+    hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+  }
+  return {static_cast<uint16_t>((hash >> 16) ^ (hash & 0xFFFF)),
+          static_cast<uint16_t>(where.line())};
+}
+
+void Fail(int number, std::source_location where) {
+  throw Failure(number, Location::Of(where));
+}
+
+std::string FatalReportLine(const Failure& failure) {
+  char line[64];
+  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n",
+                failure.number() % 1000, failure.where().file, failure.where().line);
+  return line;
+}
+
+}  // namespace tvx

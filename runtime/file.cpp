@@ -1,0 +1,115 @@
+#include "runtime/file.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "runtime/error_number.h"
+#include "runtime/failure.h"
+#include "runtime/system_calls.h"
+
+namespace tvx {
+namespace {
+
+constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+
+int OpenRetrying(const char* path, int flags) {
+  int fd;
+  do {
+    fd = Sys().open(path, flags | O_CLOEXEC, 0);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) Sys().close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+File::~File() {
+  if (fd_ >= 0) Sys().close(fd_);
+}
+
+int File::TryOpenReadWrite(const std::string& path, File& out) {
+  const int fd = OpenRetrying(path.c_str(), O_RDWR);
+  if (fd < 0) return errno;
+  File file(fd, path);
+  struct stat st{};
+  if (Sys().fstat(fd, &st) != 0) return errno;
+  if ((st.st_mode & kAnyWriteBit) == 0) return EACCES;
+  out = std::move(file);
+  return 0;
+}
+
+File File::OpenReadOnly(const std::string& path, std::source_location where) {
+  const int fd = OpenRetrying(path.c_str(), O_RDONLY);
+  if (fd < 0) FailErrno(errno, path.c_str(), where);
+  return File(fd, path);
+}
+
+size_t File::ReadUpTo(void* buffer, size_t count, std::source_location where) {
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = Sys().read(fd_, bytes + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailErrno(errno, nullptr, where);
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+void File::WriteAll(const void* buffer, size_t count, std::source_location where) {
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = Sys().write(fd_, bytes + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailErrno(errno, nullptr, where);
+    }
+    if (n == 0) Fail(101, where);
+    done += static_cast<size_t>(n);
+  }
+}
+
+void File::Seek(uint64_t offset, std::source_location where) {
+  if (Sys().lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    FailErrno(errno, nullptr, where);
+  }
+}
+
+uint64_t File::Size(std::source_location where) {
+  struct stat st{};
+  if (Sys().fstat(fd_, &st) != 0) FailErrno(errno, nullptr, where);
+  return static_cast<uint64_t>(st.st_size);
+}
+
+void File::Sync(std::source_location where) {
+  int rc;
+  do {
+    rc = Sys().fsync(fd_);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) FailErrno(errno, nullptr, where);
+}
+
+void File::Close(std::source_location where) {
+  const int fd = std::exchange(fd_, -1);
+  // Linux releases the descriptor even when close reports EINTR: no retry.
+  if (Sys().close(fd) != 0 && errno != EINTR) FailErrno(errno, nullptr, where);
+}
+
+}  // namespace tvx

@@ -1,0 +1,37 @@
+#pragma once
+// A file that replaces another atomically: the new bytes go to a temporary
+// file beside it, which is synced and renamed over the old name only on
+// Commit. Until then the old file is untouched, and the temporary file is
+// removed if the run fails or is killed.
+#include <source_location>
+#include <string>
+
+#include "runtime/file.h"
+
+namespace tvx {
+
+class ReplacementFile {
+ public:
+  // Fails as creating path would: 3 for a missing directory, 5 for a
+  // directory or a read-only file at the name.
+  explicit ReplacementFile(const std::string& path,
+                           std::source_location where = std::source_location::current());
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  File& file() { return file_; }
+  const std::string& temporary_path() const { return temporary_; }
+
+  // Syncs and closes the new file, renames it over the old name and syncs
+  // the directory.
+  void Commit(std::source_location where = std::source_location::current());
+
+ private:
+  std::string target_;
+  std::string temporary_;
+  File file_;
+  bool pending_ = false;
+};
+
+}  // namespace tvx

@@ -1,0 +1,12 @@
+#pragma once
+// The one place where a run's end is turned into an exit status: a Stop
+// gives its status, a Failure the fatal error report on standard output.
+#include <functional>
+
+namespace tvx {
+
+// Runs body; close_console flushes and puts back the console before any
+// report is written. Returns the exit status.
+int RunReported(const std::function<void()>& body, const std::function<void()>& close_console);
+
+}  // namespace tvx

@@ -1,0 +1,28 @@
+#pragma once
+// Every file operation of both programs goes through this table, so that
+// tests can make any call fail on purpose.
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace tvx {
+
+struct SystemCalls {
+  int (*open)(const char* path, int flags, mode_t mode);
+  ssize_t (*read)(int fd, void* buffer, size_t count);
+  ssize_t (*write)(int fd, const void* buffer, size_t count);
+  off_t (*lseek)(int fd, off_t offset, int whence);
+  int (*fsync)(int fd);
+  int (*close)(int fd);
+  int (*fstat)(int fd, struct stat* st);
+  int (*stat)(const char* path, struct stat* st);
+  int (*fchmod)(int fd, mode_t mode);
+  int (*rename)(const char* from, const char* to);
+  int (*unlink)(const char* path);
+};
+
+// The table in force; starts as the real system calls.
+SystemCalls& Sys();
+// The real system calls, for a test to fall back on.
+const SystemCalls& RealSystemCalls();
+
+}  // namespace tvx
