@@ -1,0 +1,228 @@
+// End-to-end runs of the built tvx on small boards in temporary folders.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <regex>
+#include <string>
+
+#include "tests/support/board.h"
+
+namespace tvx::testing {
+namespace {
+
+const std::string kTvx = TVX_BINARY;
+const std::string kBanner = "Tolvane v1.50 by Darvik of <Zelk>\n";
+const std::string kArea609 = "Processing areacode: 609\n";
+const std::string kDone = "Done...\n\n";
+
+bool EndsWithReport(const std::string& output, int number) {
+  char head[32];
+  std::snprintf(head, sizeof head, "Runtime error %03d at ", number);
+  static const std::regex tail("[0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$");
+  const auto at = output.rfind(head);
+  return at != std::string::npos &&
+         std::regex_match(output.substr(at + std::strlen(head)), tail);
+}
+
+TEST(Tvx, CountsUsersAndExpandsTheTemplate) {
+  Board board;
+  board.SetUsers({{"609-555-0100", 1},  // record 0: never counted
+                  {"609-555-0101", 1},
+                  {"215-555-0102", 7},
+                  {"(609) 555-0103", 32767},
+                  {"609-555-0104", 0},
+                  {"609-555-0105", -1}});
+  board.SetTemplate("\x1b[1mLP=|LP DP=|DP LC=|LC LD=|LD TU=|TU|lp\r\n\x1a|TU SAUCE00");
+  const RunResult run = board.Run(kTvx);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, kBanner + kArea609 + kDone);
+  EXPECT_EQ(ReadAll(board.Screen("TVX.ANS")), "\x1b[1mLP=33 DP=67 LC=1 LD=2 TU=3|lp\r\n");
+}
+
+TEST(Tvx, ReplacesThePreviousScreenKeepingItsMode) {
+  Board board;
+  WriteAll(board.Screen("TVX.ANS"), "an old screen, longer than the new one");
+  ::chmod(board.Screen("TVX.ANS").c_str(), 0604);
+  ASSERT_EQ(board.Run(kTvx).status, 0);
+  EXPECT_EQ(ReadAll(board.Screen("TVX.ANS")), "0 users\r\n");
+  struct stat st{};
+  ::stat(board.Screen("TVX.ANS").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
+TEST(Tvx, NoCountedUserGivesZeroes) {
+  Board board;
+  board.SetUsers({{"609", 1}, {"609", 0}});
+  board.SetTemplate("|LP|DP|LC|LD|TU");
+  const RunResult run = board.Run(kTvx);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadAll(board.Screen("TVX.ANS")), "00000");
+}
+
+TEST(Tvx, AllLocalGivesOneHundredAndZero) {
+  Board board;
+  board.SetUsers({{"", 1}, {"609", 1}, {"6095550000", 2}});
+  board.SetTemplate("|LP/|DP");
+  ASSERT_EQ(board.Run(kTvx).status, 0);
+  EXPECT_EQ(ReadAll(board.Screen("TVX.ANS")), "100/0");
+}
+
+TEST(Tvx, ShowsAnEmptyAreaCode) {
+  Board board;
+  board.SetConfig("TVX.ANS", "TVXFRAME.ANS", "");
+  const RunResult run = board.Run(kTvx);
+  EXPECT_EQ(run.output, kBanner + "Processing areacode: \n" + kDone);
+}
+
+TEST(Tvx, ReportsEachMissingInputWithItsMessage) {
+  const std::string config_msg = "CONFIG.BBS is not found.  Run Oblivion/2 to create one\n";
+  const std::string cfg_msg = "TVX.CFG not found.  Make sure this file is in the current dir.\n";
+  const std::string users_msg =
+      "USER.LST is not found.  Make sure DATA dir is correct in Obv/2 config.\n";
+  struct Case {
+    const char* name;
+    std::function<void(Board&, RunOptions&)> spoil;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"BBSDIR unset, none in the current folder",
+       [](Board&, RunOptions& o) { o.environment["BBSDIR"] = std::nullopt; },
+       kBanner + config_msg},
+      {"BBSDIR without its closing slash",
+       [](Board& b, RunOptions& o) { o.environment["BBSDIR"] = b.Path("bbs"); },
+       kBanner + config_msg},
+      {"CONFIG.BBS read-only",
+       [](Board& b, RunOptions&) { ::chmod(b.Path("bbs/CONFIG.BBS").c_str(), 0444); },
+       kBanner + config_msg},
+      {"TVX.CFG missing", [](Board& b, RunOptions&) { ::unlink(b.Path("TVX.CFG").c_str()); },
+       kBanner + cfg_msg},
+      {"TVX.CFG read-only",
+       [](Board& b, RunOptions&) { ::chmod(b.Path("TVX.CFG").c_str(), 0444); },
+       kBanner + cfg_msg},
+      {"USER.LST missing",
+       [](Board& b, RunOptions&) { ::unlink(b.Path("data/USER.LST").c_str()); },
+       kBanner + kArea609 + users_msg},
+      {"USER.LST read-only",
+       [](Board& b, RunOptions&) { ::chmod(b.Path("data/USER.LST").c_str(), 0400); },
+       kBanner + kArea609 + users_msg},
+      {"DataDir wrong",
+       [](Board& b, RunOptions&) { b.SetHostDirs(b.Path("nowhere/"), b.Path("screens/")); },
+       kBanner + kArea609 + users_msg},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    WriteAll(board.Screen("TVX.ANS"), "previous");
+    RunOptions options = board.DefaultOptions();
+    c.spoil(board, options);
+    const RunResult run = board.Run(kTvx, options);
+    EXPECT_EQ(run.status, 255) << c.name;
+    EXPECT_EQ(run.output, c.output) << c.name;
+    EXPECT_EQ(ReadAll(board.Screen("TVX.ANS")), "previous") << c.name;
+  }
+}
+
+TEST(Tvx, FailuresEndWithTheReportAndLoseNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(Board&)> spoil;
+    int number;
+  };
+  const Case cases[] = {
+      {"template missing", [](Board& b) { ::unlink(b.Screen("TVXFRAME.ANS").c_str()); }, 2},
+      {"screen folder missing",
+       [](Board& b) { b.SetHostDirs(b.Path("data/"), b.Path("gone/")); }, 3},
+      {"template folder missing",
+       [](Board& b) { b.SetConfig("TVX.ANS", "gone/T.ANS", "609"); }, 3},
+      {"screen name is a folder",
+       [](Board& b) {
+         b.SetConfig("sub", "TVXFRAME.ANS", "609");
+         ::mkdir(b.Screen("sub").c_str(), 0755);
+       },
+       5},
+      {"screen is read-only", [](Board& b) { ::chmod(b.Screen("TVX.ANS").c_str(), 0444); }, 5},
+      {"TVX.CFG too short", [](Board& b) { WriteAll(b.Path("TVX.CFG"), std::string(29, '\0')); }, 100},
+      {"USER.LST empty", [](Board& b) { WriteAll(b.Path("data/USER.LST"), ""); }, 100},
+      {"USER.LST ends in a partial record",
+       [](Board& b) {
+         WriteAll(b.Path("data/USER.LST"),
+                  UserListBytes({{"609", 1}, {"609", 1}, {"215", 1}}) + "partial");
+       },
+       100},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    WriteAll(board.Screen("TVX.ANS"), "previous");
+    c.spoil(board);
+    const std::string template_before = ReadAll(board.Screen("TVXFRAME.ANS"));
+    const RunResult run = board.Run(kTvx);
+    EXPECT_EQ(run.status, c.number) << c.name;
+    EXPECT_TRUE(EndsWithReport(run.output, c.number)) << c.name << ": " << run.output;
+    EXPECT_EQ(ReadAll(board.Screen("TVX.ANS")), "previous") << c.name;
+    EXPECT_EQ(ReadAll(board.Screen("TVXFRAME.ANS")), template_before) << c.name;
+    for (const std::string& name : board.ScreenFiles()) {
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << c.name << ": left " << name;
+    }
+  }
+}
+
+TEST(Tvx, RefusesWhenTheScreenWouldOverwriteTheTemplate) {
+  for (const bool by_link : {false, true}) {
+    Board board;
+    if (by_link) {
+      ::symlink("TVXFRAME.ANS", board.Screen("TVX.ANS").c_str());
+    } else {
+      board.SetConfig("TVXFRAME.ANS", "TVXFRAME.ANS", "609");
+    }
+    const RunResult run = board.Run(kTvx);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_NE(run.output.find("is the template itself.  Nothing written.\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(ReadAll(board.Screen("TVXFRAME.ANS")), "|TU users\r\n");
+  }
+}
+
+TEST(Tvx, UsesLongNamesWhole) {
+  Board board;
+  std::string deep = board.Path("screens/");
+  while (deep.size() < 120) {
+    deep += "a-rather-long-folder-name/";
+    ::mkdir(deep.c_str(), 0755);
+  }
+  board.SetHostDirs(board.Path("data/"), deep);
+  WriteAll(deep + "TVXFRAME.ANS", "|TU");
+  ASSERT_EQ(board.Run(kTvx).status, 0);
+  EXPECT_EQ(ReadAll(deep + "TVX.ANS"), "0");
+}
+
+TEST(Tvx, EmptyPrefixesMeanTheCurrentFolder) {
+  Board board;
+  board.SetHostDirs("", "");
+  WriteAll(board.Path("USER.LST"), UserListBytes({{"", 1}, {"609", 1}}));
+  WriteAll(board.Path("TVXFRAME.ANS"), "|LC of |TU");
+  RunOptions options = board.DefaultOptions();
+  options.environment["BBSDIR"] = std::nullopt;
+  ::rename(board.Path("bbs/CONFIG.BBS").c_str(), board.Path("CONFIG.BBS").c_str());
+  const RunResult run = board.Run(kTvx, options);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(ReadAll(board.Path("TVX.ANS")), "1 of 1");
+}
+
+TEST(Tvx, ReadsOnlyTheFirstHostRecordAndAcceptsAShortOne) {
+  Board board;
+  const std::string first = ReadAll(board.Path("bbs/CONFIG.BBS"));
+  WriteAll(board.Path("bbs/CONFIG.BBS"), first + std::string(8865, '\x7f'));
+  EXPECT_EQ(board.Run(kTvx).status, 0);
+  // Cut before ScreenDir: it reads as empty, so the screens are looked for
+  // in the current folder, where there is no template.
+  WriteAll(board.Path("bbs/CONFIG.BBS"), first.substr(0, 500));
+  const RunResult run = board.Run(kTvx);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_FALSE(Exists(board.Path("TVX.ANS")));
+}
+
+}  // namespace
+}  // namespace tvx::testing
