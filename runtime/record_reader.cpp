@@ -2,31 +2,44 @@
 
 #include <fcntl.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "runtime/failure.h"
 
 namespace tvx {
+namespace {
 
-RecordReader::RecordReader(File& file, size_t record_size, size_t records_per_buffer)
+constexpr size_t kPage = 4096;
+
+}  // namespace
+
+void RecordReader::FreeAligned::operator()(uint8_t* p) const { std::free(p); }
+
+RecordReader::RecordReader(File& file, size_t record_size)
     : file_(file),
       record_size_(record_size),
-      length_(file.Size()),
-      buffer_(record_size * records_per_buffer) {
+      front_((record_size + kPage - 1) / kPage * kPage),
+      length_(file.Size()) {
+  buffer_.reset(static_cast<uint8_t*>(std::aligned_alloc(kPage, front_ + kChunk)));
+  if (!buffer_) throw std::bad_alloc();
+  begin_ = end_ = front_;
   ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 const uint8_t* RecordReader::Next(std::source_location where) {
-  if (filled_ - offset_ < record_size_) {
-    // Keep the bytes of a partial record at the front, then refill.
-    const size_t kept = filled_ - offset_;
-    std::memmove(buffer_.data(), buffer_.data() + offset_, kept);
-    filled_ = kept + file_.ReadUpTo(buffer_.data() + kept, buffer_.size() - kept, where);
-    offset_ = 0;
-    if (filled_ < record_size_) Fail(100, where);
+  uint8_t* const buffer = buffer_.get();
+  if (end_ - begin_ < record_size_) {
+    // Move the start of a split record just before the chunk, then read.
+    const size_t kept = end_ - begin_;
+    std::memmove(buffer + front_ - kept, buffer + begin_, kept);
+    begin_ = front_ - kept;
+    end_ = front_ + file_.ReadUpTo(buffer + front_, kChunk, where);
+    if (end_ - begin_ < record_size_) Fail(100, where);
   }
-  const uint8_t* record = buffer_.data() + offset_;
-  offset_ += record_size_;
+  const uint8_t* record = buffer + begin_;
+  begin_ += record_size_;
   position_ += record_size_;
   return record;
 }

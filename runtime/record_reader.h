@@ -1,10 +1,12 @@
 #pragma once
-// Reads a file of fixed-size records front to back through a fixed buffer
-// of whole records, so memory does not grow with the file.
+// Reads a file of fixed-size records front to back through a fixed buffer,
+// so memory does not grow with the file. The file is read in page-aligned
+// chunks into a page-aligned buffer, which is what the page cache copies
+// fastest; a record split between two chunks is joined in front of the next.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <source_location>
-#include <vector>
 
 #include "runtime/file.h"
 
@@ -12,7 +14,9 @@ namespace tvx {
 
 class RecordReader {
  public:
-  RecordReader(File& file, size_t record_size, size_t records_per_buffer = 64);
+  static constexpr size_t kChunk = 128 * 1024;
+
+  RecordReader(File& file, size_t record_size);
 
   // The end is reached when the byte position is at or past the length the
   // file had when the reader started; a partial record is more data.
@@ -22,13 +26,18 @@ class RecordReader {
   const uint8_t* Next(std::source_location where = std::source_location::current());
 
  private:
+  struct FreeAligned {
+    void operator()(uint8_t* p) const;
+  };
+
   File& file_;
   size_t record_size_;
+  size_t front_;  // room before the chunk for a split record, page-aligned
   uint64_t length_;
   uint64_t position_ = 0;
-  std::vector<uint8_t> buffer_;
-  size_t filled_ = 0;
-  size_t offset_ = 0;
+  std::unique_ptr<uint8_t, FreeAligned> buffer_;
+  size_t begin_ = 0;  // unread bytes are [begin_, end_)
+  size_t end_ = 0;
 };
 
 }  // namespace tvx
