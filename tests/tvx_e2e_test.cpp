@@ -1,5 +1,6 @@
 // End-to-end runs of the built tvx on small boards in temporary folders.
 #include <sys/stat.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -222,6 +223,43 @@ TEST(Tvx, ReadsOnlyTheFirstHostRecordAndAcceptsAShortOne) {
   const RunResult run = board.Run(kTvx);
   EXPECT_EQ(run.status, 2);
   EXPECT_FALSE(Exists(board.Path("TVX.ANS")));
+}
+
+// A signal at some moment of a run on a larger board: the run either ends
+// as the signal says or completes; never a partial screen or a temporary file.
+TEST(Tvx, SignalsNeverLeaveAPartialScreen) {
+  Board board;
+  std::vector<User> users(20000, User{"215-555-0100", 1});
+  board.SetUsers(users);
+  WriteAll(board.Screen("TVX.ANS"), "previous");
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const int delay_us : {0, 2000, 8000}) {
+      RunOptions options = board.DefaultOptions();
+      options.signal = sig;
+      options.signal_delay_us = delay_us;
+      const RunResult run = board.Run(kTvx, options);
+      const std::string screen = ReadAll(board.Screen("TVX.ANS"));
+      const std::string context = "signal " + std::to_string(sig) + " after " +
+                                  std::to_string(delay_us) + " us";
+      if (run.signal != 0) {
+        // Before its handlers are in place the program dies of the signal.
+        EXPECT_EQ(run.signal, sig) << context;
+      } else if (sig == SIGINT) {
+        // A break takes effect at the next console line, which still shows.
+        if (run.status == 255) {
+          EXPECT_TRUE(run.output.ends_with("\n^C\n")) << context << ": " << run.output;
+        } else {
+          EXPECT_EQ(run.status, 0) << context;
+        }
+      } else {
+        EXPECT_EQ(run.status, 0) << context;
+      }
+      EXPECT_TRUE(screen == "previous" || screen == "19999 users\r\n") << context;
+      EXPECT_EQ(board.ScreenFiles(), (std::vector<std::string>{"TVX.ANS", "TVXFRAME.ANS"}))
+          << context;
+      WriteAll(board.Screen("TVX.ANS"), "previous");
+    }
+  }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@ set -eu
 tvx=$1 make_board=$2 show_screen=$3 examples=$4 board=$5
 
 rm -rf "$board"
-"$make_board" "$board" --users 40 --seed 7 --template "$examples/TVXFRAME.ANS" >/dev/null
+expected=$("$make_board" "$board" --users 40 --seed 7 --template "$examples/TVXFRAME.ANS")
 cp "$examples/TVX.CFG" "$board/TVX.CFG"
 cd "$board"
 status=0
@@ -12,3 +12,4 @@ BBSDIR="$board/" "$tvx" || status=$?
 echo "tvx exit status: $status"
 [ "$status" -eq 0 ] || exit "$status"
 "$show_screen" "$board/SCREENS/TVX.ANS"
+echo "the sample board holds: $expected"
