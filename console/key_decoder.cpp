@@ -1,0 +1,128 @@
+#include "console/key_decoder.h"
+
+#include <array>
+#include <cstdlib>
+
+#include "console/cp437.h"
+
+namespace tvx {
+namespace {
+
+constexpr uint8_t kEsc = 27;
+
+// Final byte of a CSI or SS3 cursor key, to its scan code.
+uint8_t CursorScan(uint8_t final_byte) {
+  switch (final_byte) {
+    case 'A': return scan::kUp;
+    case 'B': return scan::kDown;
+    case 'C': return scan::kRight;
+    case 'D': return scan::kLeft;
+    case 'H': return scan::kHome;
+    case 'F': return scan::kEnd;
+    default: return 0;
+  }
+}
+
+// The number of a CSI n ~ key, to its scan code (vt220 and rxvt numbering).
+uint8_t TildeScan(int number) {
+  switch (number) {
+    case 1: case 7: return scan::kHome;
+    case 4: case 8: return scan::kEnd;
+    case 2: return scan::kInsert;
+    case 3: return scan::kDelete;
+    case 5: return scan::kPageUp;
+    case 6: return scan::kPageDown;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+uint8_t UnicodeToCp437(char32_t code_point) {
+  static const std::array<char32_t, 256> table = [] {
+    std::array<char32_t, 256> t{};
+    for (int b = 0; b < 256; ++b) t[b] = Cp437ToUnicode(static_cast<uint8_t>(b));
+    return t;
+  }();
+  if (code_point < 0x80) return static_cast<uint8_t>(code_point);
+  for (int b = 128; b < 256; ++b) {
+    if (table[b] == code_point) return static_cast<uint8_t>(b);
+  }
+  return 0;
+}
+
+void KeyDecoder::FinishCsi(uint8_t final_byte, std::deque<KeyEvent>& out) {
+  uint8_t code = 0;
+  if (final_byte == '~') {
+    code = TildeScan(std::atoi(params_.c_str()));  // "4;5" reads as 4: modifiers ignored
+  } else if (params_.empty() || params_[0] == '1') {
+    code = CursorScan(final_byte);  // "1;5A" is Ctrl-Up: still Up
+  }
+  if (code != 0) Scan(code, out);
+}
+
+void KeyDecoder::Feed(uint8_t byte, std::deque<KeyEvent>& out) {
+  switch (state_) {
+    case State::kEscape:
+      if (byte == '[') {
+        state_ = State::kCsi;
+        params_.clear();
+        return;
+      }
+      if (byte == 'O') {
+        state_ = State::kSs3;
+        return;
+      }
+      // Esc and another key: Alt held down. The Esc counts on its own.
+      state_ = State::kGround;
+      out.push_back({kEsc, 0});
+      break;  // and the byte is read as a key of its own
+    case State::kCsi:
+      if (byte >= 0x20 && byte <= 0x3F) {
+        if (params_.size() < 16) params_ += static_cast<char>(byte);
+        return;
+      }
+      state_ = State::kGround;
+      if (byte >= 0x40 && byte <= 0x7E) {
+        FinishCsi(byte, out);
+        return;
+      }
+      break;  // a broken sequence: the byte is read as a key
+    case State::kSs3:
+      state_ = State::kGround;
+      if (const uint8_t code = CursorScan(byte)) Scan(code, out);
+      return;
+    case State::kUtf8:
+      if ((byte & 0xC0) == 0x80) {
+        code_point_ = (code_point_ << 6) | (byte & 0x3F);
+        if (--utf8_left_ == 0) {
+          state_ = State::kGround;
+          if (const uint8_t c = UnicodeToCp437(code_point_)) out.push_back({c, 0});
+        }
+        return;
+      }
+      state_ = State::kGround;  // a broken character is dropped
+      break;
+    case State::kGround:
+      break;
+  }
+
+  if (byte == kEsc) {
+    state_ = State::kEscape;
+  } else if (byte == 0x7F || byte == 0x08) {
+    out.push_back({8, 0});
+  } else if (byte >= 0xC2 && byte <= 0xF4) {
+    state_ = State::kUtf8;
+    utf8_left_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+    code_point_ = byte & (byte >= 0xF0 ? 0x07 : byte >= 0xE0 ? 0x0F : 0x1F);
+  } else if (byte < 0x80) {
+    out.push_back({byte, 0});
+  }
+}
+
+void KeyDecoder::Timeout(std::deque<KeyEvent>& out) {
+  if (state_ == State::kEscape) out.push_back({kEsc, 0});
+  state_ = State::kGround;
+}
+
+}  // namespace tvx

@@ -1,0 +1,119 @@
+#include "editor/configurator.h"
+
+#include <string>
+
+#include "editor/light_bar.h"
+#include "editor/logo.h"
+#include "editor/uncrunch.h"
+#include "runtime/error_number.h"
+#include "runtime/failure.h"
+#include "runtime/file.h"
+
+namespace tvx {
+namespace {
+
+enum Entry : int16_t { kSetDefaults = 1, kOutputName, kTemplateName, kAreaCode, kQuit };
+
+File OpenConfig() {
+  File file;
+  if (const int err = File::TryOpenReadWrite(kConfigFileName, file); err != 0) {
+    FailErrno(err, kConfigFileName);
+  }
+  return file;
+}
+
+void DrawScreen(Console& console) {
+  console.SetTextBackground(0);
+  console.ClearScreen();
+  Uncrunch({CrunchedImage, kCrunchedImageLength}, console.Cells());
+  console.GotoXY(30, 1);
+  console.SetTextColor(8);
+  console.WriteText("\xDA\xC4\xC4\xC4\xC4[");
+  console.SetTextColor(7);
+  console.WriteText("TVX Config");
+  console.SetTextColor(8);
+  console.WriteText("]\xC4\xC4\xC4\xC4\xBF");
+}
+
+int16_t RunMenu(Console& console) {
+  LightBar menu;
+  menu.Init(31, 3, 20);
+  for (const char* label :
+       {"Set back to default", "Filename to write", "Filename to read", "AreaCode", "Quit"}) {
+    menu.AddItem(label);
+  }
+  struct Release {
+    LightBar& menu;
+    ~Release() { menu.Done(); }
+  } release{menu};
+  return menu.Run(console);
+}
+
+template <std::size_t N>
+void Prompt(Console& console, const char* question, ShortString<N>& field) {
+  console.SetTextColor(15);
+  console.GotoXY(1, 20);
+  console.WriteText(std::string(question) + std::string(field.view()) + "): ");
+  const std::string answer = console.ReadLine(static_cast<int>(N));
+  if (!answer.empty()) field.Assign(answer);
+}
+
+// Writes the record; if the write fails half-way, the bytes that were in
+// the file go back before the failure is reported.
+void Save(File& file, const ConfigRecord& record, const ConfigRecord& loaded) {
+  try {
+    WriteConfig(file, record);
+    file.Sync();
+  } catch (const Failure&) {
+    try {
+      WriteConfig(file, loaded);
+    } catch (const Failure&) {
+      // Nothing more can be done; the first failure is the one reported.
+    }
+    throw;
+  }
+}
+
+}  // namespace
+
+bool ConfigChanged(const ConfigRecord& loaded, const ConfigRecord& current) {
+  return !SameConfig(loaded, current);
+}
+
+void ConfiguratorRun(Console& console, const std::function<void()>& on_loaded) {
+  File file = OpenConfig();
+  ConfigRecord config = ReadConfig(file);
+  const ConfigRecord loaded = config;
+  if (on_loaded) on_loaded();
+
+  for (int16_t choice = 0; choice != kQuit;) {
+    DrawScreen(console);
+    choice = RunMenu(console);
+    switch (choice) {
+      case kSetDefaults:
+        SetDefaults(config);
+        break;
+      case kOutputName:
+        Prompt(console, "Filename (CR=", config.OutputName);
+        break;
+      case kTemplateName:
+        Prompt(console, "Filename (CR=", config.TemplateName);
+        break;
+      case kAreaCode:
+        Prompt(console, "Areacode (CR=", config.AreaCode);
+        break;
+      case kQuit:
+        console.GotoXY(1, 25);
+        break;
+      default:
+        break;
+    }
+  }
+
+  console.WriteLine("Quiting...");
+  console.Flush();
+  if (ConfigChanged(loaded, config)) Save(file, config, loaded);
+  file.Close();
+}
+
+}  // namespace tvx

@@ -1,0 +1,19 @@
+#pragma once
+// The configuration editor's whole run: load TVX.CFG, the menu loop with
+// its prompts, and the write-back when something changed.
+#include <functional>
+
+#include "config/config_record.h"
+#include "console/console.h"
+
+namespace tvx {
+
+// True when a field differs as a string; bytes past the lengths do not count.
+bool ConfigChanged(const ConfigRecord& loaded, const ConfigRecord& current);
+
+// Runs in the current directory. loaded is called once TVX.CFG has been
+// read, before anything is drawn. Returns after "Quit"; every other end is
+// a Stop or a Failure.
+void ConfiguratorRun(Console& console, const std::function<void()>& loaded = {});
+
+}  // namespace tvx
