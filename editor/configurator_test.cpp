@@ -1,0 +1,286 @@
+#include "editor/configurator.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/headless_terminal.h"
+#include "runtime/failure.h"
+#include "runtime/signals.h"
+#include "tests/support/temp_dir.h"
+
+namespace tvx {
+namespace {
+
+using testing::ReadAll;
+using testing::WriteAll;
+
+const KeyEvent kUp{0, 72}, kDown{0, 80}, kEnter{13, 0}, kEsc{27, 0}, kEnd{0, 79};
+
+std::string Cfg(const std::string& out, const std::string& tmpl, const std::string& area) {
+  std::string bytes(30, '\0');
+  auto put = [&](size_t at, const std::string& s) {
+    bytes[at] = static_cast<char>(s.size());
+    bytes.replace(at + 1, s.size(), s);
+  };
+  put(0, out);
+  put(13, tmpl);
+  put(26, area);
+  return bytes;
+}
+const std::string kDefaults = Cfg("TVX.ANS", "TVXFRAME.ANS", "609");
+
+// One editor run in a folder of its own.
+class Editor {
+ public:
+  Editor() {
+    original_ = ::open(".", O_RDONLY | O_DIRECTORY);
+    EXPECT_EQ(::chdir(dir_.path().c_str()), 0);
+  }
+  ~Editor() {
+    EXPECT_EQ(::fchdir(original_), 0);
+    ::close(original_);
+    ClearBreak();
+  }
+
+  void SetFile(const std::string& bytes, mode_t mode = 0644) {
+    WriteAll(dir_ / "TVX.CFG", bytes);
+    ::chmod((dir_ / "TVX.CFG").c_str(), mode);
+    // An old time stamp, which any write would change.
+    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ::utimensat(AT_FDCWD, (dir_ / "TVX.CFG").c_str(), times, 0);
+  }
+  std::string File() const { return ReadAll(dir_ / "TVX.CFG"); }
+  bool Touched() const {
+    struct stat st{};
+    ::stat((dir_ / "TVX.CFG").c_str(), &st);
+    return st.st_mtim.tv_sec != 1000000000;
+  }
+
+  void Keys(std::initializer_list<KeyEvent> keys) {
+    for (const KeyEvent& k : keys) terminal_.Key(k.ch, k.scan);
+  }
+  void Type(const std::string& text) { terminal_.Type(text); }
+
+  // The exit status the run would give: 0, a Stop's or a Failure's number.
+  int Run() {
+    console_.Open();
+    int status = 0;
+    try {
+      ConfiguratorRun(console_, [this] { loaded_ = true; });
+    } catch (const Stop& stop) {
+      status = stop.status();
+    } catch (const Failure& failure) {
+      status = failure.number();
+    }
+    ClearBreak();
+    return status;
+  }
+
+  bool loaded() const { return loaded_; }
+  bool Drawn() const {
+    for (size_t i = 0; i < kCellMemorySize; i += 2) {
+      if (console_.Cells()[i] != ' ') return true;
+    }
+    return false;
+  }
+  std::string Row(int y, int from = 1, int to = 80) const {
+    std::string text;
+    for (int x = from; x <= to; ++x) text += static_cast<char>(console_.Cells()[CellOffset(x, y)]);
+    return text;
+  }
+  uint8_t Attr(int x, int y) const { return console_.Cells()[CellOffset(x, y) + 1]; }
+  const Console& console() const { return console_; }
+
+ private:
+  testing::TempDir dir_;
+  int original_ = -1;
+  HeadlessTerminal terminal_;
+  Console console_{terminal_};
+  bool loaded_ = false;
+};
+
+TEST(Configurator, QuitAtOnceWritesNothing) {
+  Editor e;
+  const std::string bytes = kDefaults + "tail";
+  e.SetFile(bytes);
+  e.Keys({kEnd, kEnter});
+  EXPECT_EQ(e.Run(), 0);
+  EXPECT_EQ(e.File(), bytes);
+  EXPECT_FALSE(e.Touched());
+  EXPECT_EQ(e.Row(24, 1, 10), "Quiting...");
+  EXPECT_EQ(e.Attr(1, 24), 0x07);
+  EXPECT_EQ(e.console().WhereX(), 1);
+  EXPECT_EQ(e.console().WhereY(), 25);
+}
+
+TEST(Configurator, PaintsTheScreenOfEveryPass) {
+  Editor e;
+  e.SetFile(kDefaults);
+  e.Keys({kDown, kEnter});
+  e.Type("\r");  // Enter alone at the prompt
+  e.Keys({kEsc});
+  // Third pass: the keys run out at the menu, which ends the run as a break.
+  EXPECT_EQ(e.Run(), 255);
+  EXPECT_EQ(e.Row(1, 30, 51), "\xDA\xC4\xC4\xC4\xC4[TVX Config]\xC4\xC4\xC4\xC4\xBF");
+  EXPECT_EQ(e.Attr(30, 1), 0x08);
+  EXPECT_EQ(e.Attr(36, 1), 0x07);
+  EXPECT_EQ(e.Attr(45, 1), 0x07);
+  EXPECT_EQ(e.Attr(46, 1), 0x08);
+  EXPECT_EQ(e.Row(2, 30, 51), "\xDA" + std::string(20, '\xC4') + "\xBF");
+  EXPECT_EQ(e.Attr(30, 2), 0x08);
+  EXPECT_EQ(e.Row(3, 31, 50), "Set back to default ");
+  EXPECT_EQ(e.Attr(31, 3), 0x70);  // a new pass starts on the first entry
+  EXPECT_EQ(e.Row(7, 31, 50), "Quit                ");
+  EXPECT_EQ(e.Row(8, 30, 51), "\xC0" + std::string(20, '\xC4') + "\xD9");
+  EXPECT_NE(e.Row(1, 1, 29), std::string(29, ' '));  // the logo
+  EXPECT_EQ(e.Row(20), std::string(80, ' '));          // the screen was cleared
+  EXPECT_EQ(e.File(), kDefaults);
+  EXPECT_FALSE(e.Touched());
+}
+
+TEST(Configurator, PromptsShowTheCurrentValue) {
+  Editor e;
+  e.SetFile(Cfg("", "TVXFRAME.ANS", "609"));
+  e.Keys({kDown, kEnter});
+  EXPECT_EQ(e.Run(), 255);  // keys run out at the prompt: "^C" follows it
+  EXPECT_EQ(e.Row(20, 1, 19), "Filename (CR=): ^C ");
+  EXPECT_EQ(e.Attr(1, 20), 0x0F);
+
+  Editor a;
+  a.SetFile(kDefaults);
+  a.Keys({kEnd, kUp, kEnter});
+  a.Type("8");
+  EXPECT_EQ(a.Run(), 255);
+  EXPECT_EQ(a.Row(20, 1, 22), "Areacode (CR=609): 8^C");
+}
+
+TEST(Configurator, WritesBackOnlyARealChange) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::function<void(Editor&)> keys;
+    std::string after;
+  };
+  const std::string odd = Cfg("A.ANS", "B.ANS", "215");
+  std::string tail = kDefaults + "after thirty";
+  tail[9] = 'q';  // a byte past OutputName's length
+  const Case cases[] = {
+      {"defaults on defaults", tail,
+       [](Editor& e) { e.Keys({kEnter, kEnd, kEnter}); }, tail},
+      {"a value typed back", kDefaults,
+       [](Editor& e) {
+         e.Keys({kDown, kEnter});
+         e.Type("X.ANS\r");
+         e.Keys({kDown, kEnter});
+         e.Type("TVX.ANS\r");
+         e.Keys({kEnd, kEnter});
+       },
+       kDefaults},
+      {"Enter alone keeps the value", kDefaults,
+       [](Editor& e) {
+         e.Keys({kDown, kDown, kEnter});
+         e.Type("\r");
+         e.Keys({kEnd, kEnter});
+       },
+       kDefaults},
+      {"defaults", odd, [](Editor& e) { e.Keys({kEnter, kEnd, kEnter}); }, kDefaults},
+      {"sixteen letters keep twelve", kDefaults,
+       [](Editor& e) {
+         e.Keys({kDown, kDown, kEnter});
+         e.Type("ABCDEFGHIJKLMNOP\r");
+         e.Keys({kEnd, kEnter});
+       },
+       Cfg("TVX.ANS", "ABCDEFGHIJKL", "609")},
+      {"five digits keep three", kDefaults,
+       [](Editor& e) {
+         e.Keys({kEnd, kUp, kEnter});
+         e.Type("21599\r");
+         e.Keys({kEnd, kEnter});
+       },
+       Cfg("TVX.ANS", "TVXFRAME.ANS", "215")},
+      {"values are stored as typed", kDefaults,
+       [](Editor& e) {
+         e.Keys({kDown, kEnter});
+         e.Type(" low case\r");
+         e.Keys({kEnd, kEnter});
+       },
+       Cfg(" low case", "TVXFRAME.ANS", "609")},
+  };
+  for (const Case& c : cases) {
+    Editor e;
+    e.SetFile(c.before);
+    c.keys(e);
+    EXPECT_EQ(e.Run(), 0) << c.name;
+    EXPECT_EQ(e.File(), c.after) << c.name;
+    EXPECT_EQ(e.Touched(), c.before != c.after) << c.name;
+  }
+}
+
+TEST(Configurator, ASaveRewritesThirtyBytesInPlace) {
+  Editor e;
+  std::string before = kDefaults + "rest of the file";
+  before[10] = 'k';  // past OutputName
+  e.SetFile(before);
+  e.Keys({kEnd, kUp, kEnter});
+  e.Type("21\r");
+  e.Keys({kEnd, kEnter});
+  ASSERT_EQ(e.Run(), 0);
+  std::string expected = before;
+  expected[26] = 2;  // the new, shorter AreaCode; the old '9' stays past it
+  expected[27] = '2';
+  expected[28] = '1';
+  EXPECT_EQ(e.File(), expected);
+}
+
+TEST(Configurator, ALengthBeyondTheCapacityIsShownAsTheCapacity) {
+  Editor e;
+  std::string before = kDefaults;
+  before[26] = 9;  // AreaCode says 9 characters
+  e.SetFile(before);
+  e.Keys({kEnd, kUp, kEnter});
+  e.Type("\r");
+  e.Keys({kEnd, kEnter});
+  ASSERT_EQ(e.Run(), 0);
+  EXPECT_EQ(e.File(), before);  // compared as "609": unchanged, not written
+  EXPECT_FALSE(e.Touched());
+}
+
+TEST(Configurator, FailsBeforeDrawingOnABadFile) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    mode_t mode;
+    bool exists;
+    int status;
+  };
+  const Case cases[] = {
+      {"missing", "", 0644, false, 2},
+      {"read-only", kDefaults, 0444, true, 5},
+      {"short", kDefaults.substr(0, 29), 0644, true, 100},
+  };
+  for (const Case& c : cases) {
+    Editor e;
+    if (c.exists) e.SetFile(c.bytes, c.mode);
+    e.Keys({kEnd, kEnter});
+    EXPECT_EQ(e.Run(), c.status) << c.name;
+    EXPECT_FALSE(e.loaded()) << c.name;
+    EXPECT_FALSE(e.Drawn()) << c.name;
+  }
+}
+
+TEST(Configurator, ABreakLeavesTheFileAlone) {
+  Editor e;
+  e.SetFile(kDefaults);
+  e.Keys({kEnter, {3, 0}});  // defaults, then Ctrl-C at the menu
+  RequestBreak();            // as the terminal does when it reads Ctrl-C
+  EXPECT_EQ(e.Run(), 255);
+  EXPECT_FALSE(e.Touched());
+}
+
+}  // namespace
+}  // namespace tvx
