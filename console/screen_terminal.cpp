@@ -48,6 +48,28 @@ uint16_t Look(uint8_t ch, uint8_t attr) {
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
+}  // namespace
+
+// An unchanged cell under the terminal's cursor is worth writing again when
+// a changed cell follows within a few cells and every cell up to it shows
+// in the colours already set with one byte: that is shorter than a move.
+bool ScreenTerminal::CheaperToRewrite(const CellMemory& cells, int col, int row) const {
+  constexpr int kMaxGap = 3;
+  for (int x = col; x <= kColumns && x < col + kMaxGap; ++x) {
+    const size_t at = CellOffset(x, row);
+    const uint8_t ch = cells[at];
+    const uint8_t attr = cells[at + 1];
+    if (Look(ch, attr) != Look(shown_[at], shown_[at + 1])) return x > col;
+    const bool same_colours = attr == shown_attr_ ||
+                              (Look(ch, attr) == Look(' ', static_cast<uint8_t>(shown_attr_)) &&
+                               shown_attr_ >= 0);
+    if (ch < 32 || ch >= 127 || !same_colours) return false;
+  }
+  return false;
+}
+
+namespace {
+
 // The shortest way from one cell to another.
 void AppendMove(std::string& out, int from_x, int from_y, int to_x, int to_y) {
   std::string best = "\x1b[" + std::to_string(to_y) + ";" + std::to_string(to_x) + "H";
@@ -195,7 +217,10 @@ void ScreenTerminal::Paint(const ScreenState& screen) {
       const size_t at = CellOffset(col, row);
       const uint8_t ch = screen.cells[at];
       const uint8_t attr = screen.cells[at + 1];
-      if (Look(ch, attr) == Look(shown_[at], shown_[at + 1])) continue;
+      if (Look(ch, attr) == Look(shown_[at], shown_[at + 1]) &&
+          !(cx == col && cy == row && CheaperToRewrite(screen.cells, col, row))) {
+        continue;
+      }
       if (cx != col || cy != row) AppendMove(out_, cx, cy, col, row);
       AppendAttribute(attr);
       AppendCp437Glyph(out_, ch);

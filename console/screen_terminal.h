@@ -47,6 +47,7 @@ class ScreenTerminal : public Terminal {
   void CheckSize();
   void Paint(const ScreenState& screen);
   void AppendAttribute(uint8_t attr);
+  bool CheaperToRewrite(const CellMemory& cells, int col, int row) const;
   void Send(const std::string& bytes);
 
   int fd_;
