@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Drives the real tvxcfg in tmux, on a 256-colour and on an 8-colour TERM:
+# the screen's text and colours, a prompt, "Quiting..." on row 24, Esc at
+# once, Ctrl-C with status 255, a window too small, and a usable terminal
+# after every end.
+#
+#   tvxcfg_tmux_test.sh TVXCFG
+set -uo pipefail
+tvxcfg=$(realpath "$1")
+command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
+
+work=$(mktemp -d)
+# A server of its own for each start: a server that is shutting down must
+# not take the next session with it.
+run=0
+sock() { echo "tvx-$$-$run"; }
+tm() { tmux -L "$(sock)" -f /dev/null "$@"; }
+trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
+failures=0
+passes=0
+check() {  # check NAME CONDITION...
+  local name=$1
+  shift
+  if "$@"; then
+    passes=$((passes + 1))
+  else
+    failures=$((failures + 1))
+    echo "FAILED: $name"
+    echo "--- screen:"
+    tm capture-pane -p -t s 2>/dev/null | sed 's/^/  /'
+  fi
+}
+screen() { tm capture-pane -p -t s; }
+colours() { tm capture-pane -p -e -t s; }
+row() { screen | sed -n "${1}p"; }
+wait_for() {  # wait_for TEXT: up to 5 s for TEXT to show
+  for _ in $(seq 100); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+defaults() { printf '\007TVX.ANS\0\0\0\0\0\014TVXFRAME.ANS\003609' > "$work/TVX.CFG"; }
+start() {  # start TERM [COLUMNS ROWS]
+  tm kill-server 2>/dev/null
+  run=$((run + 1))
+  tm new-session -d -x "${2:-90}" -y "${3:-30}" -s s \
+    "cd '$work' && TERM=$1 '$tvxcfg'; echo EXIT=\$?; stty -a | tr ' ' '\n' | grep -E '^-?(icanon|echo|isig|opost)\$' | tr '\n' ' '; echo; exec sleep 600"
+}
+# The first entry under the bar: reverse video, whatever resets tmux adds.
+bar_on_first() { colours | sed -n 3p | grep -qE $'\e\\[(0;)?7m(\e\\[[0-9;]*m)*Set back to default'; }
+sane_after_exit() {
+  wait_for "EXIT=" && local modes && modes=$(screen | grep -E "(^| )-?icanon( |$)") &&
+    for m in icanon echo isig opost; do grep -qE "(^| )$m( |$)" <<<"$modes" || return 1; done &&
+    [ "$(tm display -p -t s '#{cursor_flag}')" = 1 ]
+}
+
+for term in xterm-256color linux; do
+  defaults
+  start "$term"
+  check "$term: the screen shows" wait_for "TVX Config"
+  check "$term: title" grep -qF "┌────[TVX Config]────┐" <(row 1)
+  check "$term: first entry" grep -qF "│Set back to default │" <(row 3)
+  check "$term: last entry" grep -qF "│Quit                │" <(row 7)
+  check "$term: box bottom" grep -qF "└────────────────────┘" <(row 8)
+  if [ "$term" = linux ]; then
+    # 8 colours: dark grey is bold black, white is bold white
+    check "$term: box in bold black" grep -qF $'\e[1m\e[30m│' <(colours | sed -n 3p)
+    check "$term: logo in bold white" grep -qF $'\e[1m\e[37m▀' <(colours | sed -n 1p)
+  else
+    check "$term: box in bright black" grep -qF $'\e[90m│' <(colours | sed -n 3p)
+    check "$term: logo in bright white" grep -qF $'\e[97m▀' <(colours | sed -n 1p)
+  fi
+  check "$term: bar in reverse" bar_on_first
+
+  # A prompt, and a value typed into it.
+  tm send-keys -t s Down Enter
+  check "$term: prompt" wait_for "Filename (CR=TVX.ANS):"  # capture drops the last blank
+  tm send-keys -t s "NEW.ANS" Enter
+  check "$term: the screen comes back" wait_for "│Set back to default │"
+
+  # Esc answers at once: the bar is back on the first entry within 150 ms.
+  tm send-keys -t s Down Down
+  sleep 0.2
+  tm send-keys -t s Escape
+  sleep 0.15
+  check "$term: Esc at once" bar_on_first
+
+  tm send-keys -t s End Enter
+  check "$term: quit" wait_for "EXIT=0"
+  check "$term: Quiting on row 24" grep -qx "Quiting\.\.\." <(row 24)
+  check "$term: saved" cmp -s "$work/TVX.CFG" <(printf '\007NEW.ANS\0\0\0\0\0\014TVXFRAME.ANS\003609')
+  check "$term: terminal usable after quit" sane_after_exit
+
+  # Ctrl-C at a prompt, after a change: 255, nothing written.
+  defaults
+  start "$term"
+  wait_for "TVX Config"
+  tm send-keys -t s Enter End Up Enter
+  wait_for "Areacode (CR=609):"
+  tm send-keys -t s C-c
+  check "$term: Ctrl-C" wait_for "EXIT=255"
+  check "$term: ^C shown" grep -qF "^C" <(row 20)
+  check "$term: Ctrl-C wrote nothing" cmp -s "$work/TVX.CFG" <(defaults; cat "$work/TVX.CFG")
+  check "$term: terminal usable after Ctrl-C" sane_after_exit
+done
+
+# A window smaller than 80 by 25 asks to be enlarged; the screen comes back.
+defaults
+start xterm-256color 70 20
+check "small: asks for a larger window" wait_for "Please make the window at least 80 columns by 25 rows."
+tm resize-window -t s -x 90 -y 30
+check "small: screen back after resize" wait_for "TVX Config"
+tm send-keys -t s End Enter
+check "small: quit" wait_for "EXIT=0"
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
