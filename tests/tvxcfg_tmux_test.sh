@@ -40,12 +40,21 @@ wait_for() {  # wait_for TEXT: up to 5 s for TEXT to show
   done
   return 1
 }
-defaults() { printf '\007TVX.ANS\0\0\0\0\0\014TVXFRAME.ANS\003609' > "$work/TVX.CFG"; }
+default_bytes() { printf '\007TVX.ANS\0\0\0\0\0\014TVXFRAME.ANS\003609'; }
+defaults() { default_bytes > "$work/TVX.CFG"; }
 start() {  # start TERM [COLUMNS ROWS]
   tm kill-server 2>/dev/null
   run=$((run + 1))
   tm new-session -d -x "${2:-90}" -y "${3:-30}" -s s \
     "cd '$work' && TERM=$1 '$tvxcfg'; echo EXIT=\$?; stty -a | tr ' ' '\n' | grep -E '^-?(icanon|echo|isig|opost)\$' | tr '\n' ' '; echo; exec sleep 600"
+}
+within() {  # within MS COMMAND...: COMMAND succeeds before MS milliseconds pass
+  local deadline=$(($(date +%s%N) / 1000000 + $1))
+  shift
+  until "$@"; do
+    [ "$(($(date +%s%N) / 1000000))" -lt "$deadline" ] || return 1
+    sleep 0.02
+  done
 }
 # The first entry under the bar: reverse video, whatever resets tmux adds.
 bar_on_first() { colours | sed -n 3p | grep -qE $'\e\\[(0;)?7m(\e\\[[0-9;]*m)*Set back to default'; }
@@ -79,12 +88,12 @@ for term in xterm-256color linux; do
   tm send-keys -t s "NEW.ANS" Enter
   check "$term: the screen comes back" wait_for "│Set back to default │"
 
-  # Esc answers at once: the bar is back on the first entry within 150 ms.
+  # Esc answers at once: the bar is back on the first entry well before the
+  # second that a curses program would wait.
   tm send-keys -t s Down Down
   sleep 0.2
   tm send-keys -t s Escape
-  sleep 0.15
-  check "$term: Esc at once" bar_on_first
+  check "$term: Esc at once" within 500 bar_on_first
 
   tm send-keys -t s End Enter
   check "$term: quit" wait_for "EXIT=0"
@@ -93,15 +102,16 @@ for term in xterm-256color linux; do
   check "$term: terminal usable after quit" sane_after_exit
 
   # Ctrl-C at a prompt, after a change: 255, nothing written.
-  defaults
+  odd_bytes() { printf '\005A.ANS\0\0\0\0\0\0\0\005B.ANS\0\0\0\0\0\0\0\003215'; }
+  odd_bytes > "$work/TVX.CFG"
   start "$term"
   wait_for "TVX Config"
   tm send-keys -t s Enter End Up Enter
-  wait_for "Areacode (CR=609):"
+  wait_for "Areacode (CR=609):"  # the defaults are in place, not yet saved
   tm send-keys -t s C-c
   check "$term: Ctrl-C" wait_for "EXIT=255"
   check "$term: ^C shown" grep -qF "^C" <(row 20)
-  check "$term: Ctrl-C wrote nothing" cmp -s "$work/TVX.CFG" <(defaults; cat "$work/TVX.CFG")
+  check "$term: Ctrl-C wrote nothing" cmp -s "$work/TVX.CFG" <(odd_bytes)
   check "$term: terminal usable after Ctrl-C" sane_after_exit
 done
 
