@@ -44,7 +44,10 @@ File OpenUserList(Console& console, const HostDirectories& dirs) {
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa{};
   struct stat sb{};
-  return Sys().stat(a.c_str(), &sa) == 0 && Sys().stat(b.c_str(), &sb) == 0 &&
+  auto stat = [](const std::string& path, struct stat* st) {
+    return RetryInterrupted([&] { return Sys().stat(path.c_str(), st); }) == 0;
+  };
+  return stat(a, &sa) && stat(b, &sb) &&
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 

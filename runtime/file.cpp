@@ -15,11 +15,7 @@ namespace {
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 
 int OpenRetrying(const char* path, int flags) {
-  int fd;
-  do {
-    fd = Sys().open(path, flags | O_CLOEXEC, 0);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return RetryInterrupted([&] { return Sys().open(path, flags | O_CLOEXEC, 0); });
 }
 
 }  // namespace
@@ -45,7 +41,7 @@ int File::TryOpenReadWrite(const std::string& path, File& out) {
   if (fd < 0) return errno;
   File file(fd, path);
   struct stat st{};
-  if (Sys().fstat(fd, &st) != 0) return errno;
+  if (RetryInterrupted([&] { return Sys().fstat(fd, &st); }) != 0) return errno;
   if ((st.st_mode & kAnyWriteBit) == 0) return EACCES;
   out = std::move(file);
   return 0;
@@ -87,23 +83,21 @@ void File::WriteAll(const void* buffer, size_t count, std::source_location where
 }
 
 void File::Seek(uint64_t offset, std::source_location where) {
-  if (Sys().lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+  if (RetryInterrupted([&] { return Sys().lseek(fd_, static_cast<off_t>(offset), SEEK_SET); }) < 0) {
     FailErrno(errno, nullptr, where);
   }
 }
 
 uint64_t File::Size(std::source_location where) {
   struct stat st{};
-  if (Sys().fstat(fd_, &st) != 0) FailErrno(errno, nullptr, where);
+  if (RetryInterrupted([&] { return Sys().fstat(fd_, &st); }) != 0) {
+    FailErrno(errno, nullptr, where);
+  }
   return static_cast<uint64_t>(st.st_size);
 }
 
 void File::Sync(std::source_location where) {
-  int rc;
-  do {
-    rc = Sys().fsync(fd_);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) FailErrno(errno, nullptr, where);
+  if (RetryInterrupted([&] { return Sys().fsync(fd_); }) != 0) FailErrno(errno, nullptr, where);
 }
 
 void File::Close(std::source_location where) {

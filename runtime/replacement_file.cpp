@@ -46,18 +46,14 @@ std::string TemporaryName(const std::string& path, unsigned attempt) {
 
 void SyncDirectory(const std::string& path, std::source_location where) {
   const std::string dir = DirectoryOf(path).empty() ? "." : DirectoryOf(path);
-  int fd;
-  do {
-    fd = Sys().open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = RetryInterrupted(
+      [&] { return Sys().open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
   if (fd < 0) FailErrno(errno, dir.c_str(), where);
   File directory(fd, dir);
-  int rc;
-  do {
-    rc = Sys().fsync(fd);
-  } while (rc != 0 && errno == EINTR);
   // Some file systems cannot sync a directory; the rename stands anyway.
-  if (rc != 0 && errno != EINVAL) FailErrno(errno, nullptr, where);
+  if (RetryInterrupted([&] { return Sys().fsync(fd); }) != 0 && errno != EINVAL) {
+    FailErrno(errno, nullptr, where);
+  }
   directory.Close(where);
 }
 
@@ -68,7 +64,7 @@ ReplacementFile::ReplacementFile(const std::string& path, std::source_location w
   struct stat st{};
   mode_t mode = 0666;  // a new file gets the usual mode under the umask
   bool exists = false;
-  if (Sys().stat(target_.c_str(), &st) == 0) {
+  if (RetryInterrupted([&] { return Sys().stat(target_.c_str(), &st); }) == 0) {
     if (S_ISDIR(st.st_mode) || (st.st_mode & kAnyWriteBit) == 0) Fail(5, where);
     if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) Fail(5, where);
     mode = st.st_mode & 07777;
@@ -80,27 +76,31 @@ ReplacementFile::ReplacementFile(const std::string& path, std::source_location w
   for (unsigned attempt = 0;; ++attempt) {
     const std::string name = TemporaryName(target_, attempt);
     TerminationBlock block;
-    const int fd = Sys().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int fd = RetryInterrupted(
+        [&] { return Sys().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode); });
     if (fd >= 0) {
       temporary_ = name;
       file_ = File(fd, name);
+      pending_.path = name;
+      pending_.active = true;
       SetPendingFile(temporary_.c_str());
-      pending_ = true;
       break;
     }
     if (errno == EEXIST && attempt < 100) continue;
-    if (errno == EINTR) continue;
     FailErrno(errno, name.c_str(), where);
   }
   // The umask may have taken bits that the old file had.
-  if (exists && Sys().fchmod(file_.fd(), mode) != 0) FailErrno(errno, nullptr, where);
+  if (exists && RetryInterrupted([&] { return Sys().fchmod(file_.fd(), mode); }) != 0) {
+    FailErrno(errno, nullptr, where);
+  }
 }
 
-ReplacementFile::~ReplacementFile() {
-  if (!pending_) return;
+ReplacementFile::~ReplacementFile() = default;
+
+ReplacementFile::Pending::~Pending() {
+  if (!active) return;
   TerminationBlock block;
-  file_ = File();
-  Sys().unlink(temporary_.c_str());
+  Sys().unlink(path.c_str());
   SetPendingFile(nullptr);
 }
 
@@ -109,10 +109,10 @@ void ReplacementFile::Commit(std::source_location where) {
   file_.Close(where);
   {
     TerminationBlock block;
-    if (Sys().rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (RetryInterrupted([&] { return Sys().rename(temporary_.c_str(), target_.c_str()); }) != 0) {
       FailErrno(errno, target_.c_str(), where);
     }
-    pending_ = false;
+    pending_.active = false;
     SetPendingFile(nullptr);
   }
   SyncDirectory(target_, where);

@@ -28,10 +28,18 @@ class ReplacementFile {
   void Commit(std::source_location where = std::source_location::current());
 
  private:
+  // Removes the temporary file unless it has been renamed; a member, so
+  // that it also acts when the constructor fails half-way.
+  struct Pending {
+    std::string path;
+    bool active = false;
+    ~Pending();
+  };
+
   std::string target_;
   std::string temporary_;
+  Pending pending_;  // declared before file_: the file is closed first
   File file_;
-  bool pending_ = false;
 };
 
 }  // namespace tvx

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
+
 namespace tvx {
 
 struct SystemCalls {
@@ -24,5 +26,15 @@ struct SystemCalls {
 SystemCalls& Sys();
 // The real system calls, for a test to fall back on.
 const SystemCalls& RealSystemCalls();
+
+// Calls call again for as long as it fails with EINTR: an interrupted call
+// is never reported. (Not for close, which Linux does not let retry.)
+template <typename Call>
+auto RetryInterrupted(Call call) -> decltype(call()) {
+  for (;;) {
+    const auto result = call();
+    if (!(result < 0 && errno == EINTR)) return result;
+  }
+}
 
 }  // namespace tvx
