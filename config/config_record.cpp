@@ -29,14 +29,14 @@ void SetDefaults(ConfigRecord& record) {
   record.AreaCode.Assign("609");
 }
 
-ConfigRecord ReadConfig(File& file, std::source_location where) {
+ConfigRecord ReadConfig(File& file, CallSite where) {
   ConfigBytes bytes{};
   file.Seek(0, where);
   if (file.ReadUpTo(bytes.data(), bytes.size(), where) < bytes.size()) Fail(100, where);
   return DecodeConfig(bytes);
 }
 
-void WriteConfig(File& file, const ConfigRecord& record, std::source_location where) {
+void WriteConfig(File& file, const ConfigRecord& record, CallSite where) {
   const ConfigBytes bytes = EncodeConfig(record);
   file.Seek(0, where);
   file.WriteAll(bytes.data(), bytes.size(), where);

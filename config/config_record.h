@@ -2,8 +2,8 @@
 // TVX.CFG: one 30-byte record shared by the generator and the editor.
 #include <array>
 #include <cstdint>
-#include <source_location>
 
+#include "runtime/call_site.h"
 #include "runtime/file.h"
 #include "runtime/short_string.h"
 
@@ -30,9 +30,9 @@ bool SameConfig(const ConfigRecord& a, const ConfigRecord& b);
 void SetDefaults(ConfigRecord& record);
 
 // Reads the record at offset 0; a file shorter than 30 bytes fails with 100.
-ConfigRecord ReadConfig(File& file, std::source_location where = std::source_location::current());
+ConfigRecord ReadConfig(File& file, CallSite where = CallSite());
 // Writes the 30 bytes at offset 0; the rest of the file stays as it was.
 void WriteConfig(File& file, const ConfigRecord& record,
-                 std::source_location where = std::source_location::current());
+                 CallSite where = CallSite());
 
 }  // namespace tvx

@@ -115,8 +115,8 @@ void KeyDecoder::Feed(uint8_t byte, std::deque<KeyEvent>& out) {
     state_ = State::kUtf8;
     utf8_left_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
     code_point_ = byte & (byte >= 0xF0 ? 0x07 : byte >= 0xE0 ? 0x0F : 0x1F);
-  } else if (byte < 0x80) {
-    out.push_back({byte, 0});
+  } else if (byte != 0 && byte < 0x80) {
+    out.push_back({byte, 0});  // a NUL (Ctrl-Space) would read as a key without a scan code
   }
 }
 

@@ -38,6 +38,7 @@ TEST(KeyDecoder, TurnsTerminalSequencesIntoPcKeys) {
       {"\r", {13}},
       {"\x7f\x08", {8, 8}},
       {"\x01\x03\x04\x06\x13\x1a", {1, 3, 4, 6, 19, 26}},
+      {std::string("a\0b", 3), {'a', 'b'}},  // a NUL is no key
       {"aZ~|", {'a', 'Z', '~', '|'}},
       {"\xc3\xa9\xe2\x96\x88\xf0\x9f\x98\x80", {0x82, 0xDB}},  // é, █; an emoji has no glyph
       {"\x1b", {27}},

@@ -46,7 +46,7 @@ int ErrorNumber(int err, const char* path) {
   return kGeneralFailure;
 }
 
-void FailErrno(int err, const char* path, std::source_location where) {
+void FailErrno(int err, const char* path, CallSite where) {
   Fail(ErrorNumber(err, path), where);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Translation of the system's errno values into the failure numbers that
 // the programs report and exit with.
-#include <source_location>
+#include "runtime/call_site.h"
 
 namespace tvx {
 
@@ -11,6 +11,6 @@ namespace tvx {
 int ErrorNumber(int err, const char* path = nullptr);
 
 [[noreturn]] void FailErrno(int err, const char* path = nullptr,
-                            std::source_location where = std::source_location::current());
+                            CallSite where = CallSite());
 
 }  // namespace tvx

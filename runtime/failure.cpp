@@ -5,10 +5,10 @@
 
 namespace tvx {
 
-Location Location::Of(const std::source_location& where) {
+Location Location::Of(const CallSite& where) {
   // FNV-1a of the file's base name, folded to 16 bits: independent of the
   // build directory, stable from build to build.
-  std::string_view name = where.file_name();
+  std::string_view name = where.file;
   if (const auto slash = name.rfind('/'); slash != std::string_view::npos) {
     name.remove_prefix(slash + 1);
   }
@@ -17,10 +17,10 @@ Location Location::Of(const std::source_location& where) {
     hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
   }
   return {static_cast<uint16_t>((hash >> 16) ^ (hash & 0xFFFF)),
-          static_cast<uint16_t>(where.line())};
+          static_cast<uint16_t>(where.line)};
 }
 
-void Fail(int number, std::source_location where) {
+void Fail(int number, CallSite where) {
   throw Failure(number, Location::Of(where));
 }
 

@@ -2,8 +2,9 @@
 // The cause of a run's end, carried to main, which reports it in one place.
 #include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string>
+
+#include "runtime/call_site.h"
 
 namespace tvx {
 
@@ -12,7 +13,7 @@ namespace tvx {
 struct Location {
   uint16_t file = 0;
   uint16_t line = 0;
-  static Location Of(const std::source_location& where);
+  static Location Of(const CallSite& where);
 };
 
 // A failed operation that ends the program through the fatal error report.
@@ -41,7 +42,7 @@ class Stop : public std::exception {
 };
 
 [[noreturn]] void Fail(int number,
-                       std::source_location where = std::source_location::current());
+                       CallSite where = CallSite());
 
 // The report line: "Runtime error NNN at XXXX:XXXX." and CR LF.
 std::string FatalReportLine(const Failure& failure);

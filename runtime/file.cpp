@@ -47,13 +47,13 @@ int File::TryOpenReadWrite(const std::string& path, File& out) {
   return 0;
 }
 
-File File::OpenReadOnly(const std::string& path, std::source_location where) {
+File File::OpenReadOnly(const std::string& path, CallSite where) {
   const int fd = OpenRetrying(path.c_str(), O_RDONLY);
   if (fd < 0) FailErrno(errno, path.c_str(), where);
   return File(fd, path);
 }
 
-size_t File::ReadUpTo(void* buffer, size_t count, std::source_location where) {
+size_t File::ReadUpTo(void* buffer, size_t count, CallSite where) {
   auto* bytes = static_cast<uint8_t*>(buffer);
   size_t done = 0;
   while (done < count) {
@@ -68,7 +68,7 @@ size_t File::ReadUpTo(void* buffer, size_t count, std::source_location where) {
   return done;
 }
 
-void File::WriteAll(const void* buffer, size_t count, std::source_location where) {
+void File::WriteAll(const void* buffer, size_t count, CallSite where) {
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   size_t done = 0;
   while (done < count) {
@@ -82,13 +82,13 @@ void File::WriteAll(const void* buffer, size_t count, std::source_location where
   }
 }
 
-void File::Seek(uint64_t offset, std::source_location where) {
+void File::Seek(uint64_t offset, CallSite where) {
   if (RetryInterrupted([&] { return Sys().lseek(fd_, static_cast<off_t>(offset), SEEK_SET); }) < 0) {
     FailErrno(errno, nullptr, where);
   }
 }
 
-uint64_t File::Size(std::source_location where) {
+uint64_t File::Size(CallSite where) {
   struct stat st{};
   if (RetryInterrupted([&] { return Sys().fstat(fd_, &st); }) != 0) {
     FailErrno(errno, nullptr, where);
@@ -96,11 +96,11 @@ uint64_t File::Size(std::source_location where) {
   return static_cast<uint64_t>(st.st_size);
 }
 
-void File::Sync(std::source_location where) {
+void File::Sync(CallSite where) {
   if (RetryInterrupted([&] { return Sys().fsync(fd_); }) != 0) FailErrno(errno, nullptr, where);
 }
 
-void File::Close(std::source_location where) {
+void File::Close(CallSite where) {
   const int fd = std::exchange(fd_, -1);
   // Linux releases the descriptor even when close reports EINTR: no retry.
   if (Sys().close(fd) != 0 && errno != EINTR) FailErrno(errno, nullptr, where);

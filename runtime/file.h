@@ -4,8 +4,9 @@
 // its failure number at the caller's site.
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string>
+
+#include "runtime/call_site.h"
 
 namespace tvx {
 
@@ -24,7 +25,7 @@ class File {
   // whoever runs the program. Returns the errno on failure, 0 on success.
   static int TryOpenReadWrite(const std::string& path, File& out);
   static File OpenReadOnly(const std::string& path,
-                           std::source_location where = std::source_location::current());
+                           CallSite where = CallSite());
 
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
@@ -32,14 +33,14 @@ class File {
 
   // Reads until count bytes are in or the end of the file; returns how many.
   size_t ReadUpTo(void* buffer, size_t count,
-                  std::source_location where = std::source_location::current());
+                  CallSite where = CallSite());
   // Writes all count bytes; a write that stores nothing is a full disk.
   void WriteAll(const void* buffer, size_t count,
-                std::source_location where = std::source_location::current());
-  void Seek(uint64_t offset, std::source_location where = std::source_location::current());
-  uint64_t Size(std::source_location where = std::source_location::current());
-  void Sync(std::source_location where = std::source_location::current());
-  void Close(std::source_location where = std::source_location::current());
+                CallSite where = CallSite());
+  void Seek(uint64_t offset, CallSite where = CallSite());
+  uint64_t Size(CallSite where = CallSite());
+  void Sync(CallSite where = CallSite());
+  void Close(CallSite where = CallSite());
 
  private:
   int fd_ = -1;

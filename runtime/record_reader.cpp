@@ -28,7 +28,7 @@ RecordReader::RecordReader(File& file, size_t record_size)
   ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-const uint8_t* RecordReader::Next(std::source_location where) {
+const uint8_t* RecordReader::Next(CallSite where) {
   uint8_t* const buffer = buffer_.get();
   if (end_ - begin_ < record_size_) {
     // Move the start of a split record just before the chunk, then read.

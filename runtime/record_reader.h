@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <source_location>
 
+#include "runtime/call_site.h"
 #include "runtime/file.h"
 
 namespace tvx {
@@ -23,7 +23,7 @@ class RecordReader {
   bool AtEnd() const { return position_ >= length_; }
 
   // The next record; a record that cannot be read whole fails with 100.
-  const uint8_t* Next(std::source_location where = std::source_location::current());
+  const uint8_t* Next(CallSite where = CallSite());
 
  private:
   struct FreeAligned {

@@ -44,7 +44,7 @@ std::string TemporaryName(const std::string& path, unsigned attempt) {
   return DirectoryOf(path) + "." + base + suffix + ".tmp";
 }
 
-void SyncDirectory(const std::string& path, std::source_location where) {
+void SyncDirectory(const std::string& path, CallSite where) {
   const std::string dir = DirectoryOf(path).empty() ? "." : DirectoryOf(path);
   const int fd = RetryInterrupted(
       [&] { return Sys().open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
@@ -59,7 +59,7 @@ void SyncDirectory(const std::string& path, std::source_location where) {
 
 }  // namespace
 
-ReplacementFile::ReplacementFile(const std::string& path, std::source_location where)
+ReplacementFile::ReplacementFile(const std::string& path, CallSite where)
     : target_(ResolveLink(path)) {
   struct stat st{};
   mode_t mode = 0666;  // a new file gets the usual mode under the umask
@@ -104,7 +104,7 @@ ReplacementFile::Pending::~Pending() {
   SetPendingFile(nullptr);
 }
 
-void ReplacementFile::Commit(std::source_location where) {
+void ReplacementFile::Commit(CallSite where) {
   file_.Sync(where);
   file_.Close(where);
   {

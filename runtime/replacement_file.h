@@ -3,9 +3,9 @@
 // file beside it, which is synced and renamed over the old name only on
 // Commit. Until then the old file is untouched, and the temporary file is
 // removed if the run fails or is killed.
-#include <source_location>
 #include <string>
 
+#include "runtime/call_site.h"
 #include "runtime/file.h"
 
 namespace tvx {
@@ -15,7 +15,7 @@ class ReplacementFile {
   // Fails as creating path would: 3 for a missing directory, 5 for a
   // directory or a read-only file at the name.
   explicit ReplacementFile(const std::string& path,
-                           std::source_location where = std::source_location::current());
+                           CallSite where = CallSite());
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -25,7 +25,7 @@ class ReplacementFile {
 
   // Syncs and closes the new file, renames it over the old name and syncs
   // the directory.
-  void Commit(std::source_location where = std::source_location::current());
+  void Commit(CallSite where = CallSite());
 
  private:
   // Removes the temporary file unless it has been renamed; a member, so

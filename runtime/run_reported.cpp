@@ -40,7 +40,7 @@ int RunReported(const std::function<void()>& body, const std::function<void()>& 
   } catch (const Failure& failure) {
     return Report(failure, close_console);
   } catch (const std::bad_alloc&) {
-    return Report(Failure(203, Location::Of(std::source_location::current())), close_console);
+    return Report(Failure(203, Location::Of(CallSite())), close_console);
   }
 }
 

@@ -1,0 +1,105 @@
+// The configuration, host and user records read from any file bytes of any
+// size, served from memory through the system call table.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "config/config_record.h"
+#include "console/console.h"
+#include "console/headless_terminal.h"
+#include "generator/census.h"
+#include "generator/host_files.h"
+#include "generator/load_host_config.h"
+#include "runtime/failure.h"
+#include "runtime/file.h"
+#include "runtime/system_calls.h"
+
+namespace {
+
+constexpr int kFd = 1000;
+const uint8_t* g_data = nullptr;
+size_t g_size = 0;
+size_t g_offset = 0;
+
+const tvx::SystemCalls kMemory = {
+    [](const char*, int, mode_t) { g_offset = 0; return kFd; },
+    [](int, void* buffer, size_t count) {
+      const size_t n = std::min(count, g_size - std::min(g_offset, g_size));
+      std::memcpy(buffer, g_data + g_offset, n);
+      g_offset += n;
+      return static_cast<ssize_t>(n);
+    },
+    [](int, const void*, size_t count) { return static_cast<ssize_t>(count); },
+    [](int, off_t offset, int) { g_offset = static_cast<size_t>(offset); return offset; },
+    [](int) { return 0; },
+    [](int) { return 0; },
+    [](int, struct stat* st) {
+      *st = {};
+      st->st_mode = S_IFREG | 0644;
+      st->st_size = static_cast<off_t>(g_size);
+      return 0;
+    },
+    [](const char*, struct stat*) { errno = ENOENT; return -1; },
+    [](int, mode_t) { return 0; },
+    [](const char*, const char*) { return 0; },
+    [](const char*) { return 0; },
+};
+
+int FailureOf(void (*body)()) {
+  try {
+    body();
+  } catch (const tvx::Failure& f) {
+    return f.number();
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  g_data = data;
+  g_size = size;
+  tvx::Sys() = kMemory;
+
+  // TVX.CFG: 30 bytes or failure 100; a record survives decoding whole.
+  const int config_failure = FailureOf([] {
+    tvx::File file;
+    if (tvx::File::TryOpenReadWrite("TVX.CFG", file) != 0) std::abort();
+    const tvx::ConfigRecord record = tvx::ReadConfig(file);
+    if (std::memcmp(tvx::EncodeConfig(record).data(), g_data, 30) != 0) std::abort();
+    if (record.OutputName.size() > 12 || record.AreaCode.size() > 3) std::abort();
+    if (!tvx::SameConfig(record, tvx::DecodeConfig(tvx::EncodeConfig(record)))) std::abort();
+  });
+  if (config_failure != (g_size < 30 ? 100 : 0)) std::abort();
+
+  // CONFIG.BBS: any size is read; the directories come from the record.
+  tvx::HeadlessTerminal terminal;
+  tvx::Console console(terminal);
+  console.Open();
+  const tvx::HostDirectories dirs = tvx::LoadHostConfig(console, "");
+  if (dirs.DataDir.size() > 255 || dirs.ScreenDir.size() > 255) std::abort();
+
+  // USER.LST: failure 100 exactly when the file is empty or ends in a
+  // partial record; otherwise every later record is counted once at most.
+  tvx::Census census;
+  const bool partial = g_size == 0 || g_size % tvx::kUserRecordSize != 0;
+  try {
+    tvx::File users;
+    if (tvx::File::TryOpenReadWrite("USER.LST", users) != 0) std::abort();
+    census = tvx::CountUsers(users, std::string_view(reinterpret_cast<const char*>(data),
+                                                     std::min<size_t>(size, 3)));
+    if (partial) std::abort();
+  } catch (const tvx::Failure& f) {
+    if (f.number() != 100 || !partial) std::abort();
+  }
+  const int64_t records = static_cast<int64_t>(g_size / tvx::kUserRecordSize);
+  if (census.LocalCount + census.DistantCount != census.TotalUsers) std::abort();
+  if (census.TotalUsers > std::max<int64_t>(records - 1, 0)) std::abort();
+
+  tvx::Sys() = tvx::RealSystemCalls();
+  return 0;
+}
