@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Drives the real tvxcfg in tmux, on a 256-colour and on an 8-colour TERM:
 # the screen's text and colours, a prompt, "Quiting..." on row 24, Esc at
-# once, Ctrl-C with status 255, a window too small, and a usable terminal
-# after every end.
+# once, Ctrl-C with status 255, termination and crash signals, a window too
+# small, and a usable terminal after every end.
 #
 #   tvxcfg_tmux_test.sh TVXCFG
 set -uo pipefail
@@ -42,6 +42,7 @@ wait_for() {  # wait_for TEXT: up to 5 s for TEXT to show
 }
 default_bytes() { printf '\007TVX.ANS\0\0\0\0\0\014TVXFRAME.ANS\003609'; }
 defaults() { default_bytes > "$work/TVX.CFG"; }
+odd_bytes() { printf '\005A.ANS\0\0\0\0\0\0\0\005B.ANS\0\0\0\0\0\0\0\003215'; }
 start() {  # start TERM [COLUMNS ROWS]
   tm kill-server 2>/dev/null
   run=$((run + 1))
@@ -102,7 +103,6 @@ for term in xterm-256color linux; do
   check "$term: terminal usable after quit" sane_after_exit
 
   # Ctrl-C at a prompt, after a change: 255, nothing written.
-  odd_bytes() { printf '\005A.ANS\0\0\0\0\0\0\0\005B.ANS\0\0\0\0\0\0\0\003215'; }
   odd_bytes > "$work/TVX.CFG"
   start "$term"
   wait_for "TVX Config"
@@ -113,6 +113,29 @@ for term in xterm-256color linux; do
   check "$term: ^C shown" grep -qF "^C" <(row 20)
   check "$term: Ctrl-C wrote nothing" cmp -s "$work/TVX.CFG" <(odd_bytes)
   check "$term: terminal usable after Ctrl-C" sane_after_exit
+done
+
+# SIGTERM, SIGHUP, SIGQUIT and a crash signal at the menu and at a prompt,
+# after a change: the program dies of the signal, TVX.CFG stays as it was,
+# and the terminal is usable.
+for sig in TERM HUP QUIT SEGV; do
+  for place in menu prompt; do
+    odd_bytes > "$work/TVX.CFG"
+    start xterm-256color
+    wait_for "TVX Config"
+    tm send-keys -t s Enter  # "Set back to default": a change not yet saved
+    if [ $place = prompt ]; then
+      tm send-keys -t s Down Enter
+      wait_for "Filename (CR=TVX.ANS):"
+    else
+      sleep 0.2
+    fi
+    pid=$(pgrep -P "$(tm display -p -t s '#{pane_pid}')" -x tvxcfg)
+    kill -"$sig" "$pid"
+    check "SIG$sig at the $place: dies of it" wait_for "EXIT=$((128 + $(kill -l "$sig")))"
+    check "SIG$sig at the $place: TVX.CFG unchanged" cmp -s "$work/TVX.CFG" <(odd_bytes)
+    check "SIG$sig at the $place: terminal usable" sane_after_exit
+  done
 done
 
 # A window smaller than 80 by 25 asks to be enlarged; the screen comes back.
