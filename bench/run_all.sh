@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Prints every performance figure: the micro-benchmarks, the whole-run
+# census benchmark, and the bytes tvxcfg sends to a terminal.
+#
+#   bench/run_all.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --preset default >/dev/null
+cmake --build --preset default >/dev/null
+echo "== machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+echo "== micro-benchmarks"
+if [ -x build/default/micro_bench ]; then
+  build/default/micro_bench --benchmark_min_time=0.5
+else
+  echo "(Google Benchmark is not installed: apt-get install libbenchmark-dev)"
+fi
+echo "== whole run, 100,000 users"
+bench/census_run.sh build/default 100000
+echo "== tvxcfg on a terminal"
+build/default/tests/tvxcfg_pty_tests --gtest_filter='*SendsLittle*' 2>&1 | grep '^bytes:'
