@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what lands there:
+# the programs, the manual pages (which render without a warning) and the
+# default files; then runs the installed tvx on a board laid out with them.
+#
+#   install_test.sh BUILD_DIR MAKE_BOARD
+set -uo pipefail
+build=$1
+make_board=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+failures=0
+passes=0
+check() {
+  local name=$1
+  shift
+  if "$@"; then passes=$((passes + 1)); else failures=$((failures + 1)); echo "FAILED: $name"; fi
+}
+
+cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "install failed"; exit 1; }
+for f in bin/tvx bin/tvxcfg; do check "$f is a program" test -x "$prefix/$f"; done
+for f in share/man/man1/tvx.1.gz share/man/man1/tvxcfg.1.gz share/tvx/TVX.CFG \
+         share/tvx/TVXFRAME.ANS share/doc/tvx/README.md; do
+  check "$f is installed" test -s "$prefix/$f"
+done
+check "default TVX.CFG has the three defaults" cmp -s "$prefix/share/tvx/TVX.CFG" \
+  <(printf '\007TVX.ANS\0\0\0\0\0\014TVXFRAME.ANS\003609')
+for page in tvx tvxcfg; do
+  warnings=$(zcat "$prefix/share/man/man1/$page.1.gz" | groff -ww -man -Tutf8 2>&1 >/dev/null)
+  check "$page.1 renders without warnings" test -z "$warnings"
+  check "$page.1 has its sections" bash -c "zcat '$prefix/share/man/man1/$page.1.gz' | \
+    groff -man -Tutf8 2>/dev/null | sed 's/.\x08//g' | grep -q 'EXIT STATUS'"
+done
+
+board="$prefix/board"
+"$make_board" "$board" --users 12 --template "$prefix/share/tvx/TVXFRAME.ANS" >/dev/null
+cp "$prefix/share/tvx/TVX.CFG" "$board/TVX.CFG"
+(cd "$board" && BBSDIR="$board/" "$prefix/bin/tvx" >/dev/null </dev/null)
+check "installed tvx runs" test $? -eq 0
+check "installed tvx wrote the screen" test -s "$board/SCREENS/TVX.ANS"
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
