@@ -1,6 +1,6 @@
 #pragma once
-// Binary floating point with a 40-bit significand, as the board's original
-// arithmetic had: every operation is exact, then rounded to nearest, ties to
+// Binary floating point with a 40-bit significand, the 48-bit reals of the
+// board's era: every operation is exact, then rounded to nearest, ties to
 // even. Only non-negative values are needed.
 #include <cstdint>
 
