@@ -9,13 +9,7 @@ tvx=$1 make_board=$2 examples=$3
 command -v ansilove >/dev/null || { echo "ansilove is not installed: skipped"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
-check() {
-  local name=$1
-  shift
-  if "$@"; then passes=$((passes + 1)); else failures=$((failures + 1)); echo "FAILED: $name"; fi
-}
+source "$(dirname "$0")/check.sh"
 
 "$make_board" "$work/board" --users 40 --seed 7 --template "$examples/TVXFRAME.ANS" >/dev/null
 cp "$examples/TVX.CFG" "$work/board/TVX.CFG"
@@ -32,5 +26,4 @@ check "ansilove renders the screen" test -s "$work/screen.png"
 width=$(od -An -tu1 -j16 -N4 "$work/screen.png" | awk '{print $1*16777216 + $2*65536 + $3*256 + $4}')
 check "80 columns wide (${width} pixels)" test "$width" = 640
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+summary

@@ -26,135 +26,124 @@ namespace {
 
 constexpr int kErrors[] = {ENOSPC, EIO, EACCES, EROFS, ENOENT, EINTR, 0 /* short transfer */};
 
-std::string ErrName(int err) { return err == 0 ? "short" : std::to_string(err); }
-
-// Runs body in dir as a program would; returns its exit status.
-int RunIn(const std::string& dir, const std::function<void()>& body) {
-  const int back = ::open(".", O_RDONLY | O_DIRECTORY);
-  EXPECT_EQ(::chdir(dir.c_str()), 0);
-  int status = 0;
-  try {
-    body();
-  } catch (const Stop& stop) {
-    status = stop.status();
-  } catch (const Failure& failure) {
-    status = failure.number();
-  }
-  ClearBreak();
-  EXPECT_EQ(::fchdir(back), 0);
-  ::close(back);
-  return status;
-}
-
-struct Snapshot {
-  std::string config, host, users, templ, screen;
-  bool operator==(const Snapshot&) const = default;
-};
-
-class TvxUnderFaults {
- public:
-  TvxUnderFaults() {
-    board_.SetUsers({{"609", 1}, {"609-1", 1}, {"215", 1}, {"609", 0}, {"(609)", 3}});
-    board_.SetTemplate("|LC of |TU local, |LP%\r\n\x1aSAUCE");
-    WriteAll(board_.Screen("TVX.ANS"), "previous screen");
-    before_ = Take();
-  }
-  Snapshot Take() const {
-    return {ReadAll(board_.Path("TVX.CFG")), ReadAll(board_.Path("bbs/CONFIG.BBS")),
-            ReadAll(board_.Path("data/USER.LST")), ReadAll(board_.Screen("TVXFRAME.ANS")),
-            ReadAll(board_.Screen("TVX.ANS"))};
-  }
-  void Reset() const { WriteAll(board_.Screen("TVX.ANS"), before_.screen); }
-
-  int Run(FaultInjector*& injector, Fault fault) const {
-    const int null = ::open("/dev/null", O_WRONLY);
-    LineTerminal terminal(null, false, false);
-    Console console(terminal);
-    console.Open();
-    const std::string bbs = board_.Path("bbs/");
-    FaultInjector active(fault);
-    injector = &active;
-    const int status = RunIn(board_.root(), [&] { StatisticsRun(console, bbs); });
-    counts_ = {};
-    for (int op = 0; op < kOpCount; ++op) counts_[op] = active.calls(static_cast<Op>(op));
-    fired_ = active.fired();
-    injector = nullptr;
-    ::close(null);
-    return status;
-  }
-
-  const Board& board() const { return board_; }
-  const Snapshot& before() const { return before_; }
-  mutable std::array<int, kOpCount> counts_{};
-  mutable bool fired_ = false;
-
- private:
-  Board board_;
-  Snapshot before_;
-};
-
-TEST(FaultInjection, TvxEndsAsDocumentedAndLosesNothing) {
-  TvxUnderFaults setup;
-  FaultInjector* injector = nullptr;
-  ASSERT_EQ(setup.Run(injector, {}), 0);
-  const std::string good_screen = ReadAll(setup.board().Screen("TVX.ANS"));
-  ASSERT_EQ(good_screen, "1 of 3 local, 33%\r\n");
-  const auto counts = setup.counts_;
-
+// Every fault for every call that a clean run made: each errno on every
+// operation, and short transfers on reads and writes. Prints the number of
+// injection points and cases for program.
+void Sweep(const char* program, const std::array<int, kOpCount>& counts,
+           const std::function<void(const Fault&, const std::string&)>& each) {
   int points = 0;
   int cases = 0;
   for (int op = 0; op < kOpCount; ++op) {
     points += counts[op];
+    const bool transfer = op == static_cast<int>(Op::kRead) || op == static_cast<int>(Op::kWrite);
     for (int nth = 1; nth <= counts[op]; ++nth) {
       for (const int err : kErrors) {
-        const bool transfer = op == static_cast<int>(Op::kRead) || op == static_cast<int>(Op::kWrite);
         if (err == 0 && !transfer) continue;
-        setup.Reset();
         const Fault fault{static_cast<Op>(op), nth, err};
-        const int status = setup.Run(injector, fault);
+        each(fault, std::string(OpName(fault.op)) + " #" + std::to_string(nth) + " " +
+                        (err == 0 ? "short" : std::to_string(err)));
         ++cases;
-        const std::string what = std::string(OpName(fault.op)) + " #" + std::to_string(nth) +
-                                 " " + ErrName(err) + " -> " + std::to_string(status);
-        ASSERT_TRUE(setup.fired_) << what;
-        const Snapshot after = setup.Take();
-        // The inputs are never written.
-        EXPECT_EQ(after.config, setup.before().config) << what;
-        EXPECT_EQ(after.host, setup.before().host) << what;
-        EXPECT_EQ(after.users, setup.before().users) << what;
-        EXPECT_EQ(after.templ, setup.before().templ) << what;
-        EXPECT_EQ(setup.board().ScreenFiles(),
-                  (std::vector<std::string>{"TVX.ANS", "TVXFRAME.ANS"}))
-            << what;
-        if (err == EINTR || err == 0) {
-          EXPECT_EQ(status, 0) << what;  // continued, never reported
-          EXPECT_EQ(after.screen, good_screen) << what;
-          continue;
-        }
-        if (status == 0) {
-          EXPECT_EQ(after.screen, good_screen) << what;
-          continue;
-        }
-        // A failure leaves the previous screen, or the new one complete when
-        // only the syncing or closing after the rename failed.
-        EXPECT_TRUE(after.screen == setup.before().screen || after.screen == good_screen) << what;
-        std::set<int> allowed = {255, ErrorNumber(err)};
-        if (err == ENOENT) allowed.insert(3);
-        EXPECT_TRUE(allowed.count(status)) << what;
       }
     }
   }
-  std::printf("tvx: %d injection points, %d cases\n", points, cases);
+  std::printf("%s: %d injection points, %d cases\n", program, points, cases);
+}
+
+// The exit statuses a failure of err may give; ENOENT is 3 when a folder
+// on the path is missing.
+std::set<int> StatusesFor(int err) {
+  std::set<int> statuses = {ErrorNumber(err)};
+  if (err == ENOENT) statuses.insert(3);
+  return statuses;
+}
+
+// Runs body in dir as a program would, under fault; returns its exit
+// status and the calls it made.
+struct Outcome {
+  int status = 0;
+  bool fired = false;
+  std::array<int, kOpCount> calls{};
+};
+
+Outcome RunIn(const std::string& dir, Fault fault, const std::function<void()>& body) {
+  const int back = ::open(".", O_RDONLY | O_DIRECTORY);
+  EXPECT_EQ(::chdir(dir.c_str()), 0);
+  Outcome outcome;
+  {
+    FaultInjector injector(fault);
+    try {
+      body();
+    } catch (const Stop& stop) {
+      outcome.status = stop.status();
+    } catch (const Failure& failure) {
+      outcome.status = failure.number();
+    }
+    outcome.fired = injector.fired();
+    for (int op = 0; op < kOpCount; ++op) outcome.calls[op] = injector.calls(static_cast<Op>(op));
+  }
+  ClearBreak();
+  EXPECT_EQ(::fchdir(back), 0);
+  ::close(back);
+  return outcome;
+}
+
+TEST(FaultInjection, TvxEndsAsDocumentedAndLosesNothing) {
+  Board board;
+  board.SetUsers({{"609", 1}, {"609-1", 1}, {"215", 1}, {"609", 0}, {"(609)", 3}});
+  board.SetTemplate("|LC of |TU local, |LP%\r\n\x1aSAUCE");
+  const std::string previous = "previous screen";
+  auto inputs = [&] {
+    return ReadAll(board.Path("TVX.CFG")) + ReadAll(board.Path("bbs/CONFIG.BBS")) +
+           ReadAll(board.Path("data/USER.LST")) + ReadAll(board.Screen("TVXFRAME.ANS"));
+  };
+  const std::string inputs_before = inputs();
+  auto run = [&](Fault fault) {
+    WriteAll(board.Screen("TVX.ANS"), previous);
+    const int null = ::open("/dev/null", O_WRONLY);
+    LineTerminal terminal(null, false, false);
+    Console console(terminal);
+    console.Open();
+    const Outcome outcome =
+        RunIn(board.root(), fault, [&] { StatisticsRun(console, board.Path("bbs/")); });
+    ::close(null);
+    return outcome;
+  };
+
+  const Outcome clean = run({});
+  ASSERT_EQ(clean.status, 0);
+  const std::string good = ReadAll(board.Screen("TVX.ANS"));
+  ASSERT_EQ(good, "1 of 3 local, 33%\r\n");
+
+  Sweep("tvx", clean.calls, [&](const Fault& fault, const std::string& label) {
+    const Outcome outcome = run(fault);
+    const std::string what = label + " -> " + std::to_string(outcome.status);
+    ASSERT_TRUE(outcome.fired) << what;
+    const std::string screen = ReadAll(board.Screen("TVX.ANS"));
+    EXPECT_EQ(inputs(), inputs_before) << what;  // the inputs are never written
+    EXPECT_EQ(board.ScreenFiles(), (std::vector<std::string>{"TVX.ANS", "TVXFRAME.ANS"})) << what;
+    if (fault.err == EINTR || fault.err == 0 || outcome.status == 0) {
+      // Interrupted calls and short transfers are continued, never reported.
+      if (fault.err == EINTR || fault.err == 0) {
+        EXPECT_EQ(outcome.status, 0) << what;
+      }
+      EXPECT_EQ(screen, good) << what;
+      return;
+    }
+    // A failure leaves the previous screen, or the new one complete when
+    // only the syncing or closing after the rename failed.
+    EXPECT_TRUE(screen == previous || screen == good) << what;
+    std::set<int> allowed = StatusesFor(fault.err);
+    allowed.insert(255);  // CONFIG.BBS, TVX.CFG or USER.LST would not open
+    EXPECT_TRUE(allowed.count(outcome.status)) << what;
+  });
 }
 
 TEST(FaultInjection, TheEditorsSaveLosesNothing) {
   const std::string before = ConfigBytes("TVX.ANS", "TVXFRAME.ANS", "609") + "after";
-  std::string after_good = before;
-  after_good[27] = '2';
-  after_good[28] = '1';
-  after_good[29] = '5';
+  std::string good = before;
+  good.replace(27, 3, "215");
   TempDir dir;
-
-  auto run = [&](Fault fault, std::array<int, kOpCount>* counts, bool* fired) {
+  auto run = [&](Fault fault) {
     WriteAll(dir / "TVX.CFG", before);
     HeadlessTerminal terminal;
     Console console(terminal);
@@ -165,52 +154,30 @@ TEST(FaultInjection, TheEditorsSaveLosesNothing) {
     terminal.Type("215\r");
     terminal.Key(0, 79);  // then Quit
     terminal.Key(13);
-    FaultInjector injector(fault);
-    const int status = RunIn(dir.path(), [&] { ConfiguratorRun(console); });
-    if (counts != nullptr) {
-      for (int op = 0; op < kOpCount; ++op) (*counts)[op] = injector.calls(static_cast<Op>(op));
-    }
-    if (fired != nullptr) *fired = injector.fired();
-    return status;
+    return RunIn(dir.path(), fault, [&] { ConfiguratorRun(console); });
   };
 
-  std::array<int, kOpCount> counts{};
-  ASSERT_EQ(run({}, &counts, nullptr), 0);
-  ASSERT_EQ(ReadAll(dir / "TVX.CFG"), after_good);
+  const Outcome clean = run({});
+  ASSERT_EQ(clean.status, 0);
+  ASSERT_EQ(ReadAll(dir / "TVX.CFG"), good);
 
-  int points = 0;
-  int cases = 0;
-  for (int op = 0; op < kOpCount; ++op) {
-    points += counts[op];
-    for (int nth = 1; nth <= counts[op]; ++nth) {
-      for (const int err : kErrors) {
-        const bool transfer = op == static_cast<int>(Op::kRead) || op == static_cast<int>(Op::kWrite);
-        if (err == 0 && !transfer) continue;
-        const Fault fault{static_cast<Op>(op), nth, err};
-        bool fired = false;
-        const int status = run(fault, nullptr, &fired);
-        ++cases;
-        const std::string what = std::string(OpName(fault.op)) + " #" + std::to_string(nth) +
-                                 " " + ErrName(err) + " -> " + std::to_string(status);
-        ASSERT_TRUE(fired) << what;
-        const std::string file = ReadAll(dir / "TVX.CFG");
-        if (err == EINTR || err == 0) {
-          EXPECT_EQ(status, 0) << what;
-          EXPECT_EQ(file, after_good) << what;
-        } else if (status == 0) {
-          EXPECT_EQ(file, after_good) << what;
-        } else {
-          std::set<int> allowed = {ErrorNumber(err)};
-          if (err == ENOENT) allowed.insert(3);
-          EXPECT_TRUE(allowed.count(status)) << what;
-          // Failing while loading or saving leaves the file as it was; only a
-          // close after a complete save may fail with the new bytes in place.
-          EXPECT_TRUE(file == before || (fault.op == Op::kClose && file == after_good)) << what;
-        }
+  Sweep("tvxcfg save", clean.calls, [&](const Fault& fault, const std::string& label) {
+    const Outcome outcome = run(fault);
+    const std::string what = label + " -> " + std::to_string(outcome.status);
+    ASSERT_TRUE(outcome.fired) << what;
+    const std::string file = ReadAll(dir / "TVX.CFG");
+    if (fault.err == EINTR || fault.err == 0 || outcome.status == 0) {
+      if (fault.err == EINTR || fault.err == 0) {
+        EXPECT_EQ(outcome.status, 0) << what;
       }
+      EXPECT_EQ(file, good) << what;
+      return;
     }
-  }
-  std::printf("tvxcfg save: %d injection points, %d cases\n", points, cases);
+    EXPECT_TRUE(StatusesFor(fault.err).count(outcome.status)) << what;
+    // Failing while loading or saving leaves the file as it was; only a
+    // close after a complete save may fail with the new bytes in place.
+    EXPECT_TRUE(file == before || (fault.op == Op::kClose && file == good)) << what;
+  });
 }
 
 }  // namespace

@@ -9,13 +9,7 @@ build=$1
 make_board=$2
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-failures=0
-passes=0
-check() {
-  local name=$1
-  shift
-  if "$@"; then passes=$((passes + 1)); else failures=$((failures + 1)); echo "FAILED: $name"; fi
-}
+source "$(dirname "$0")/check.sh"
 
 cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "install failed"; exit 1; }
 for f in bin/tvx bin/tvxcfg; do check "$f is a program" test -x "$prefix/$f"; done
@@ -39,5 +33,4 @@ cp "$prefix/share/tvx/TVX.CFG" "$board/TVX.CFG"
 check "installed tvx runs" test $? -eq 0
 check "installed tvx wrote the screen" test -s "$board/SCREENS/TVX.ANS"
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+summary

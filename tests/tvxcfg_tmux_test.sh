@@ -16,19 +16,10 @@ run=0
 sock() { echo "tvx-$$-$run"; }
 tm() { tmux -L "$(sock)" -f /dev/null "$@"; }
 trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-passes=0
-check() {  # check NAME CONDITION...
-  local name=$1
-  shift
-  if "$@"; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    echo "FAILED: $name"
-    echo "--- screen:"
-    tm capture-pane -p -t s 2>/dev/null | sed 's/^/  /'
-  fi
+source "$(dirname "$0")/check.sh"
+on_failure() {
+  echo "--- screen:"
+  tm capture-pane -p -t s 2>/dev/null | sed 's/^/  /'
 }
 screen() { tm capture-pane -p -t s; }
 colours() { tm capture-pane -p -e -t s; }
@@ -147,5 +138,4 @@ check "small: screen back after resize" wait_for "TVX Config"
 tm send-keys -t s End Enter
 check "small: quit" wait_for "EXIT=0"
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+summary
