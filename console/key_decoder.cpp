@@ -97,7 +97,10 @@ void KeyDecoder::Feed(uint8_t byte, std::deque<KeyEvent>& out) {
         code_point_ = (code_point_ << 6) | (byte & 0x3F);
         if (--utf8_left_ == 0) {
           state_ = State::kGround;
-          if (const uint8_t c = UnicodeToCp437(code_point_)) out.push_back({c, 0});
+          // An overlong form (DEL as E0 81 BF, say) is no character.
+          if (code_point_ >= utf8_minimum_) {
+            if (const uint8_t c = UnicodeToCp437(code_point_)) out.push_back({c, 0});
+          }
         }
         return;
       }
@@ -114,6 +117,7 @@ void KeyDecoder::Feed(uint8_t byte, std::deque<KeyEvent>& out) {
   } else if (byte >= 0xC2 && byte <= 0xF4) {
     state_ = State::kUtf8;
     utf8_left_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+    utf8_minimum_ = byte >= 0xF0 ? 0x10000 : byte >= 0xE0 ? 0x800 : 0x80;
     code_point_ = byte & (byte >= 0xF0 ? 0x07 : byte >= 0xE0 ? 0x0F : 0x1F);
   } else if (byte != 0 && byte < 0x80) {
     out.push_back({byte, 0});  // a NUL (Ctrl-Space) would read as a key without a scan code

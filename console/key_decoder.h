@@ -37,6 +37,7 @@ class KeyDecoder {
   std::string params_;  // parameter bytes of a CSI sequence
   char32_t code_point_ = 0;
   int utf8_left_ = 0;
+  char32_t utf8_minimum_ = 0;  // the smallest code point of that length
 };
 
 // The code page 437 byte that shows code_point, or 0 when none does.

@@ -41,6 +41,7 @@ TEST(KeyDecoder, TurnsTerminalSequencesIntoPcKeys) {
       {std::string("a\0b", 3), {'a', 'b'}},  // a NUL is no key
       {"aZ~|", {'a', 'Z', '~', '|'}},
       {"\xc3\xa9\xe2\x96\x88\xf0\x9f\x98\x80", {0x82, 0xDB}},  // é, █; an emoji has no glyph
+      {"\xe0\x81\xbf\xc3", {}},  // an overlong DEL, a character cut off
       {"\x1b", {27}},
       {"\x1b\x1b", {27, 27}},
       {"\x1bx", {27, 'x'}},
