@@ -14,18 +14,16 @@ class HeadlessTerminal : public Terminal {
   void Type(const std::string& text);
   void Key(uint8_t ch, uint8_t scan = 0) { keys_.push_back({ch, scan}); }
   size_t keys_left() const { return keys_.size(); }
-  int presents() const { return presents_; }
   int beeps() const { return beeps_; }
 
   void Beep() override { ++beeps_; }
-  void Present(const ScreenState&) override { ++presents_; }
+  void Present(const ScreenState&) override {}
   bool WaitKey(KeyEvent& key) override;
   bool HasKey() override { return !keys_.empty(); }
   void DropKeys() override { keys_.clear(); }
 
  private:
   std::deque<KeyEvent> keys_;
-  int presents_ = 0;
   int beeps_ = 0;
 };
 

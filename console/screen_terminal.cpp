@@ -313,7 +313,6 @@ void ScreenTerminal::Send(const std::string& bytes) {
     if (n <= 0) return;  // a terminal that has gone takes nothing more
     done += static_cast<size_t>(n);
   }
-  bytes_sent_ += bytes.size();
 }
 
 }  // namespace tvx

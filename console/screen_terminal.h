@@ -36,12 +36,6 @@ class ScreenTerminal : public Terminal {
   bool HasKey() override;
   void DropKeys() override;
 
-  // Bytes sent to the terminal so far.
-  size_t bytes_sent() const { return bytes_sent_; }
-  // The size the terminal last reported.
-  int columns() const { return columns_; }
-  int rows() const { return rows_; }
-
  private:
   bool ReadInput(int timeout_ms);
   void CheckSize();
@@ -64,7 +58,6 @@ class ScreenTerminal : public Terminal {
   int rows_ = 25;
   int shown_attr_ = -1;
   bool pending_beep_ = false;
-  size_t bytes_sent_ = 0;
   std::string out_;
   CellMemory last_cells_{};  // for a repaint after a resize
   int last_x_ = 1;

@@ -32,8 +32,6 @@ class TemplateExpander {
   template <typename Sink>
   void Finish(Sink& out);
 
-  bool ended() const { return ended_; }
-
  private:
   static constexpr uint8_t kBar = '|';
   static constexpr uint8_t kReturn = 13;

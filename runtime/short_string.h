@@ -31,12 +31,6 @@ struct ShortString {
     length = static_cast<uint8_t>(n);
   }
 
-  static ShortString From(std::string_view text) {
-    ShortString s;
-    s.Assign(text);
-    return s;
-  }
-
   // Equal when the lengths and the characters are; case-sensitive.
   friend bool operator==(const ShortString& a, const ShortString& b) {
     return a.view() == b.view();
