@@ -10,6 +10,7 @@
 
 #include "console/cp437.h"
 #include "console/sgr.h"
+#include "runtime/write_out.h"
 
 namespace tvx {
 
@@ -96,13 +97,7 @@ bool LineTerminal::WaitKey(KeyEvent& key) {
 }
 
 void LineTerminal::Send() {
-  size_t done = 0;
-  while (done < pending_.size()) {
-    const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // a console that cannot be written is not worth failing over
-    done += static_cast<size_t>(n);
-  }
+  WriteOut(fd_, pending_);
   pending_.clear();
 }
 

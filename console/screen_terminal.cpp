@@ -15,6 +15,7 @@
 #include "console/terminal_colours.h"
 #include "runtime/error_number.h"
 #include "runtime/signals.h"
+#include "runtime/write_out.h"
 
 namespace tvx {
 namespace {
@@ -305,14 +306,6 @@ void ScreenTerminal::DropKeys() {
   ::tcflush(fd_, TCIFLUSH);
 }
 
-void ScreenTerminal::Send(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a terminal that has gone takes nothing more
-    done += static_cast<size_t>(n);
-  }
-}
+void ScreenTerminal::Send(const std::string& bytes) { WriteOut(fd_, bytes); }
 
 }  // namespace tvx

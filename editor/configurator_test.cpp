@@ -11,6 +11,7 @@
 #include "console/headless_terminal.h"
 #include "runtime/failure.h"
 #include "runtime/signals.h"
+#include "tests/support/board.h"
 #include "tests/support/temp_dir.h"
 
 namespace tvx {
@@ -21,18 +22,7 @@ using testing::WriteAll;
 
 const KeyEvent kUp{0, 72}, kDown{0, 80}, kEnter{13, 0}, kEsc{27, 0}, kEnd{0, 79};
 
-std::string Cfg(const std::string& out, const std::string& tmpl, const std::string& area) {
-  std::string bytes(30, '\0');
-  auto put = [&](size_t at, const std::string& s) {
-    bytes[at] = static_cast<char>(s.size());
-    bytes.replace(at + 1, s.size(), s);
-  };
-  put(0, out);
-  put(13, tmpl);
-  put(26, area);
-  return bytes;
-}
-const std::string kDefaults = Cfg("TVX.ANS", "TVXFRAME.ANS", "609");
+const std::string kDefaults = testing::ConfigBytes("TVX.ANS", "TVXFRAME.ANS", "609");
 
 // One editor run in a folder of its own.
 class Editor {
@@ -145,7 +135,7 @@ TEST(Configurator, PaintsTheScreenOfEveryPass) {
 
 TEST(Configurator, PromptsShowTheCurrentValue) {
   Editor e;
-  e.SetFile(Cfg("", "TVXFRAME.ANS", "609"));
+  e.SetFile(testing::ConfigBytes("", "TVXFRAME.ANS", "609"));
   e.Keys({kDown, kEnter});
   EXPECT_EQ(e.Run(), 255);  // keys run out at the prompt: "^C" follows it
   EXPECT_EQ(e.Row(20, 1, 19), "Filename (CR=): ^C ");
@@ -166,7 +156,7 @@ TEST(Configurator, WritesBackOnlyARealChange) {
     std::function<void(Editor&)> keys;
     std::string after;
   };
-  const std::string odd = Cfg("A.ANS", "B.ANS", "215");
+  const std::string odd = testing::ConfigBytes("A.ANS", "B.ANS", "215");
   std::string tail = kDefaults + "after thirty";
   tail[9] = 'q';  // a byte past OutputName's length
   const Case cases[] = {
@@ -195,21 +185,21 @@ TEST(Configurator, WritesBackOnlyARealChange) {
          e.Type("ABCDEFGHIJKLMNOP\r");
          e.Keys({kEnd, kEnter});
        },
-       Cfg("TVX.ANS", "ABCDEFGHIJKL", "609")},
+       testing::ConfigBytes("TVX.ANS", "ABCDEFGHIJKL", "609")},
       {"five digits keep three", kDefaults,
        [](Editor& e) {
          e.Keys({kEnd, kUp, kEnter});
          e.Type("21599\r");
          e.Keys({kEnd, kEnter});
        },
-       Cfg("TVX.ANS", "TVXFRAME.ANS", "215")},
+       testing::ConfigBytes("TVX.ANS", "TVXFRAME.ANS", "215")},
       {"values are stored as typed", kDefaults,
        [](Editor& e) {
          e.Keys({kDown, kEnter});
          e.Type(" low case\r");
          e.Keys({kEnd, kEnter});
        },
-       Cfg(" low case", "TVXFRAME.ANS", "609")},
+       testing::ConfigBytes(" low case", "TVXFRAME.ANS", "609")},
   };
   for (const Case& c : cases) {
     Editor e;

@@ -12,13 +12,13 @@
 namespace tvx {
 namespace {
 
-constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
-
 int OpenRetrying(const char* path, int flags) {
   return RetryInterrupted([&] { return Sys().open(path, flags | O_CLOEXEC, 0); });
 }
 
 }  // namespace
+
+bool HasNoWriteBits(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
@@ -42,7 +42,7 @@ int File::TryOpenReadWrite(const std::string& path, File& out) {
   File file(fd, path);
   struct stat st{};
   if (RetryInterrupted([&] { return Sys().fstat(fd, &st); }) != 0) return errno;
-  if ((st.st_mode & kAnyWriteBit) == 0) return EACCES;
+  if (HasNoWriteBits(st.st_mode)) return EACCES;
   out = std::move(file);
   return 0;
 }

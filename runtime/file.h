@@ -2,6 +2,8 @@
 // An open file descriptor with the transfer rules of both programs: EINTR is
 // retried, short transfers are continued, and every failure is raised with
 // its failure number at the caller's site.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +11,10 @@
 #include "runtime/call_site.h"
 
 namespace tvx {
+
+// A file none of whose write permission bits is set counts as read-only,
+// whoever runs the program.
+bool HasNoWriteBits(mode_t mode);
 
 class File {
  public:

@@ -17,8 +17,6 @@
 namespace tvx {
 namespace {
 
-constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
-
 // A symbolic link at the name is followed, so the file it leads to is the
 // one replaced and the link stays.
 std::string ResolveLink(const std::string& path) {
@@ -65,7 +63,7 @@ ReplacementFile::ReplacementFile(const std::string& path, CallSite where)
   mode_t mode = 0666;  // a new file gets the usual mode under the umask
   bool exists = false;
   if (RetryInterrupted([&] { return Sys().stat(target_.c_str(), &st); }) == 0) {
-    if (S_ISDIR(st.st_mode) || (st.st_mode & kAnyWriteBit) == 0) Fail(5, where);
+    if (S_ISDIR(st.st_mode) || HasNoWriteBits(st.st_mode)) Fail(5, where);
     if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) Fail(5, where);
     mode = st.st_mode & 07777;
     exists = true;
@@ -94,8 +92,6 @@ ReplacementFile::ReplacementFile(const std::string& path, CallSite where)
     FailErrno(errno, nullptr, where);
   }
 }
-
-ReplacementFile::~ReplacementFile() = default;
 
 ReplacementFile::Pending::~Pending() {
   if (!active) return;

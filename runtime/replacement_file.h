@@ -16,7 +16,6 @@ class ReplacementFile {
   // directory or a read-only file at the name.
   explicit ReplacementFile(const std::string& path,
                            CallSite where = CallSite());
-  ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 

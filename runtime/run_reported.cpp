@@ -2,28 +2,18 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <new>
 #include <string>
 
 #include "runtime/failure.h"
+#include "runtime/write_out.h"
 
 namespace tvx {
 namespace {
 
-void WriteStdout(const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
 int Report(const Failure& failure, const std::function<void()>& close_console) {
   close_console();
-  WriteStdout(FatalReportLine(failure));
+  WriteOut(STDOUT_FILENO, FatalReportLine(failure));
   return failure.number();
 }
 
