@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/failure.h"
+#include "runtime/system_calls.h"
 
 namespace tvx {
 namespace {
@@ -26,14 +27,13 @@ constexpr Mapping kTable[] = {
     {ENODEV, 151},      {ENOMEDIUM, 152},   {EBUSY, 152},      {ESPIPE, 156},
     {EMEDIUMTYPE, 157}, {EIO, 162},
 };
-constexpr int kGeneralFailure = 162;
 
 bool ParentMissing(const char* path) {
   const std::string name(path);
   const auto slash = name.rfind('/');
   if (slash == std::string::npos || slash == 0) return false;
   struct stat st{};
-  return ::stat(name.substr(0, slash).c_str(), &st) != 0;
+  return Sys().stat(name.substr(0, slash).c_str(), &st) != 0;
 }
 
 }  // namespace

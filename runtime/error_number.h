@@ -5,6 +5,9 @@
 
 namespace tvx {
 
+// The failure number of every errno without one of its own.
+inline constexpr int kGeneralFailure = 162;
+
 // The failure number for err, raised by an operation on path (which may be
 // empty). ENOENT becomes 3 instead of 2 when a directory on the path is
 // missing.

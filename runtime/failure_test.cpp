@@ -4,7 +4,12 @@
 
 #include <cerrno>
 
+#include <new>
+#include <stdexcept>
+#include <string>
+
 #include "runtime/error_number.h"
+#include "runtime/run_reported.h"
 #include "tests/support/temp_dir.h"
 
 namespace tvx {
@@ -40,6 +45,35 @@ TEST(ErrorNumber, AMissingDirectoryOnThePathIsThree) {
   EXPECT_EQ(ErrorNumber(ENOENT, (dir / "absent.txt").c_str()), 2);
   EXPECT_EQ(ErrorNumber(ENOENT, (dir / "no-such-dir/absent.txt").c_str()), 3);
   EXPECT_EQ(ErrorNumber(ENOENT, "plain-name-in-cwd"), 2);
+}
+
+// Every way a body can end gives a documented status; the console is
+// closed before the report, which goes to standard output.
+TEST(RunReported, TurnsEveryEndIntoAStatusAndAReport) {
+  struct Case {
+    const char* name;
+    std::function<void()> body;
+    int status;
+    bool report;
+  };
+  const Case cases[] = {
+      {"normal end", [] {}, 0, false},
+      {"stop", [] { throw Stop(255); }, 255, false},
+      {"failure", [] { Fail(101); }, 101, true},
+      {"no memory", [] { throw std::bad_alloc(); }, 203, true},
+      {"another exception", [] { throw std::runtime_error("random_device"); }, 162, true},
+  };
+  for (const Case& c : cases) {
+    int closed = 0;
+    ::testing::internal::CaptureStdout();
+    const int status = RunReported(c.body, [&] { ++closed; });
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, c.status) << c.name;
+    EXPECT_EQ(closed, 1) << c.name;
+    char head[32];
+    std::snprintf(head, sizeof head, "Runtime error %03d at ", c.status);
+    EXPECT_EQ(out.starts_with(head) && out.ends_with(".\r\n"), c.report) << c.name << ": " << out;
+  }
 }
 
 }  // namespace

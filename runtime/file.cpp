@@ -21,13 +21,12 @@ int OpenRetrying(const char* path, int flags) {
 bool HasNoWriteBits(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) Sys().close(fd_);
     fd_ = std::exchange(other.fd_, -1);
-    path_ = std::move(other.path_);
   }
   return *this;
 }
@@ -39,7 +38,7 @@ File::~File() {
 int File::TryOpenReadWrite(const std::string& path, File& out) {
   const int fd = OpenRetrying(path.c_str(), O_RDWR);
   if (fd < 0) return errno;
-  File file(fd, path);
+  File file(fd);
   struct stat st{};
   if (RetryInterrupted([&] { return Sys().fstat(fd, &st); }) != 0) return errno;
   if (HasNoWriteBits(st.st_mode)) return EACCES;
@@ -50,7 +49,7 @@ int File::TryOpenReadWrite(const std::string& path, File& out) {
 File File::OpenReadOnly(const std::string& path, CallSite where) {
   const int fd = OpenRetrying(path.c_str(), O_RDONLY);
   if (fd < 0) FailErrno(errno, path.c_str(), where);
-  return File(fd, path);
+  return File(fd);
 }
 
 size_t File::ReadUpTo(void* buffer, size_t count, CallSite where) {

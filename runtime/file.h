@@ -19,7 +19,7 @@ bool HasNoWriteBits(mode_t mode);
 class File {
  public:
   File() = default;
-  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  explicit File(int fd) : fd_(fd) {}
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
@@ -35,7 +35,6 @@ class File {
 
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
 
   // Reads until count bytes are in or the end of the file; returns how many.
   size_t ReadUpTo(void* buffer, size_t count,
@@ -50,7 +49,6 @@ class File {
 
  private:
   int fd_ = -1;
-  std::string path_;
 };
 
 }  // namespace tvx

@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
@@ -21,9 +20,9 @@ namespace {
 // one replaced and the link stays.
 std::string ResolveLink(const std::string& path) {
   struct stat st{};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  if (Sys().lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
   char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) return path;
+  if (Sys().realpath(path.c_str(), resolved) == nullptr) return path;
   return resolved;
 }
 
@@ -32,14 +31,16 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string TemporaryName(const std::string& path, unsigned attempt) {
-  static std::mt19937 random(std::random_device{}());
-  const auto slash = path.rfind('/');
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".%d.%u.%08x", static_cast<int>(::getpid()), attempt,
-                static_cast<unsigned>(random()));
-  return DirectoryOf(path) + "." + base + suffix + ".tmp";
+// Short whatever the screen is called, so that a name near the file
+// system's limit still has room for its temporary file.
+std::string TemporaryTemplate(const std::string& path) {
+  return DirectoryOf(path) + kTemporaryPrefix + "XXXXXX";
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
 }
 
 void SyncDirectory(const std::string& path, CallSite where) {
@@ -47,7 +48,7 @@ void SyncDirectory(const std::string& path, CallSite where) {
   const int fd = RetryInterrupted(
       [&] { return Sys().open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
   if (fd < 0) FailErrno(errno, dir.c_str(), where);
-  File directory(fd, dir);
+  File directory(fd);
   // Some file systems cannot sync a directory; the rename stands anyway.
   if (RetryInterrupted([&] { return Sys().fsync(fd); }) != 0 && errno != EINVAL) {
     FailErrno(errno, nullptr, where);
@@ -60,35 +61,32 @@ void SyncDirectory(const std::string& path, CallSite where) {
 ReplacementFile::ReplacementFile(const std::string& path, CallSite where)
     : target_(ResolveLink(path)) {
   struct stat st{};
-  mode_t mode = 0666;  // a new file gets the usual mode under the umask
-  bool exists = false;
+  mode_t mode = 0666 & ~CurrentUmask();  // a new file: the usual mode under the umask
   if (RetryInterrupted([&] { return Sys().stat(target_.c_str(), &st); }) == 0) {
     if (S_ISDIR(st.st_mode) || HasNoWriteBits(st.st_mode)) Fail(5, where);
-    if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) Fail(5, where);
+    if (RetryInterrupted([&] {
+          return Sys().faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS);
+        }) != 0) {
+      FailErrno(errno, target_.c_str(), where);  // EACCES 5, EROFS 150
+    }
     mode = st.st_mode & 07777;
-    exists = true;
   } else if (errno != ENOENT) {
     FailErrno(errno, target_.c_str(), where);
   }
 
-  for (unsigned attempt = 0;; ++attempt) {
-    const std::string name = TemporaryName(target_, attempt);
+  std::string name = TemporaryTemplate(target_);
+  {
     TerminationBlock block;
-    const int fd = RetryInterrupted(
-        [&] { return Sys().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode); });
-    if (fd >= 0) {
-      temporary_ = name;
-      file_ = File(fd, name);
-      pending_.path = name;
-      pending_.active = true;
-      SetPendingFile(temporary_.c_str());
-      break;
-    }
-    if (errno == EEXIST && attempt < 100) continue;
-    FailErrno(errno, name.c_str(), where);
+    const int fd = RetryInterrupted([&] { return Sys().mkostemp(name.data(), O_CLOEXEC); });
+    if (fd < 0) FailErrno(errno, name.c_str(), where);
+    temporary_ = name;
+    file_ = File(fd);
+    pending_.path = name;
+    pending_.active = true;
+    SetPendingFile(temporary_.c_str());
   }
-  // The umask may have taken bits that the old file had.
-  if (exists && RetryInterrupted([&] { return Sys().fchmod(file_.fd(), mode); }) != 0) {
+  // The temporary file starts private (0600); give it the screen's mode.
+  if (RetryInterrupted([&] { return Sys().fchmod(file_.fd(), mode); }) != 0) {
     FailErrno(errno, nullptr, where);
   }
 }

@@ -10,6 +10,10 @@
 
 namespace tvx {
 
+// The temporary files of a replacement are named this prefix and six
+// random characters, in the folder of the file they replace.
+inline constexpr char kTemporaryPrefix[] = ".tvx";
+
 class ReplacementFile {
  public:
   // Fails as creating path would: 3 for a missing directory, 5 for a

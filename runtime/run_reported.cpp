@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "runtime/error_number.h"
 #include "runtime/failure.h"
 #include "runtime/write_out.h"
 
@@ -31,6 +32,8 @@ int RunReported(const std::function<void()>& body, const std::function<void()>& 
     return Report(failure, close_console);
   } catch (const std::bad_alloc&) {
     return Report(Failure(203, Location::Of(CallSite())), close_console);
+  } catch (const std::exception&) {
+    return Report(Failure(kGeneralFailure, Location::Of(CallSite())), close_console);
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The one place where a run's end is turned into an exit status: a Stop
 // gives its status, a Failure the fatal error report on standard output.
+// Exhausted memory is failure 203; any other exception from the standard
+// library (std::random_device, say) is the general failure, 162.
 #include <functional>
 
 namespace tvx {

@@ -4,16 +4,30 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace tvx {
 namespace {
 
-int Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
-int Stat(const char* path, struct stat* st) { return ::stat(path, st); }
-int Fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
-
+// Designated initializers, in the order of the declaration: a call added to
+// the table but not here is a compile error in the project's GCC builds
+// (missing-field-initializers), not a null pointer.
 const SystemCalls kReal = {
-    Open, ::read, ::write, ::lseek, ::fsync, ::close, Fstat, Stat, ::fchmod, ::rename, ::unlink,
+    .open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+    .read = ::read,
+    .write = ::write,
+    .lseek = ::lseek,
+    .fsync = ::fsync,
+    .close = ::close,
+    .fstat = [](int fd, struct stat* st) { return ::fstat(fd, st); },
+    .stat = [](const char* path, struct stat* st) { return ::stat(path, st); },
+    .lstat = [](const char* path, struct stat* st) { return ::lstat(path, st); },
+    .realpath = [](const char* path, char* resolved) { return ::realpath(path, resolved); },
+    .faccessat = ::faccessat,
+    .fchmod = ::fchmod,
+    .rename = ::rename,
+    .unlink = ::unlink,
+    .mkostemp = ::mkostemp,
 };
 
 SystemCalls g_table = kReal;

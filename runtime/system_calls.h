@@ -1,6 +1,8 @@
 #pragma once
-// Every file operation of both programs goes through this table, so that
-// tests can make any call fail on purpose.
+// Every file-system call of both programs goes through this table, so that
+// tests can make any call fail, or raise a signal, at a chosen moment.
+// (The signal handlers call unlink directly: they may not go through a
+// table that a test has replaced.)
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -17,9 +19,13 @@ struct SystemCalls {
   int (*close)(int fd);
   int (*fstat)(int fd, struct stat* st);
   int (*stat)(const char* path, struct stat* st);
+  int (*lstat)(const char* path, struct stat* st);
+  char* (*realpath)(const char* path, char* resolved);
+  int (*faccessat)(int dir_fd, const char* path, int mode, int flags);
   int (*fchmod)(int fd, mode_t mode);
   int (*rename)(const char* from, const char* to);
   int (*unlink)(const char* path);
+  int (*mkostemp)(char* name_template, int flags);
 };
 
 // The table in force; starts as the real system calls.

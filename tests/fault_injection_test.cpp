@@ -1,11 +1,13 @@
 // Every file operation of tvx and of the editor's save, made to fail at
 // each call a run reaches: the run ends as documented and nothing is lost.
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -17,6 +19,7 @@
 #include "generator/statistics_run.h"
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
+#include "runtime/run_reported.h"
 #include "runtime/signals.h"
 #include "tests/support/board.h"
 #include "tests/support/fault_injector.h"
@@ -178,6 +181,83 @@ TEST(FaultInjection, TheEditorsSaveLosesNothing) {
     // close after a complete save may fail with the new bytes in place.
     EXPECT_TRUE(file == before || (fault.op == Op::kClose && file == good)) << what;
   });
+}
+
+// A signal raised just before each call that a tvx run makes through the
+// table, in a child process with the program's own handlers: SIGINT ends
+// the run with 255 at the next console line, SIGTERM and SIGHUP kill it
+// after the clean-up. Never a partial screen, never a temporary file.
+TEST(FaultInjection, SignalsAtEveryCallNeverLeaveAPartialScreen) {
+  Board board;
+  board.SetUsers(std::vector<User>(50, User{"215-555-0100", 1}));
+  const std::string previous = "previous";
+  const std::string complete = "49 users\r\n";
+  auto run = [&](Fault fault) {
+    WriteAll(board.Screen("TVX.ANS"), previous);
+    struct Result {
+      int status = -1;
+      int signal = 0;
+      int calls = 0;
+    } result;
+    int pipe_fds[2];
+    EXPECT_EQ(::pipe(pipe_fds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(pipe_fds[0]);
+      InstallBreakHandler();
+      InstallTerminationHandlers();
+      const int null = ::open("/dev/null", O_WRONLY);
+      LineTerminal terminal(null, false, false);
+      Console console(terminal);
+      console.Open();
+      int status = 0;
+      int calls = 0;
+      if (::chdir(board.root().c_str()) != 0) ::_exit(126);
+      {
+        FaultInjector injector(fault);
+        status = RunReported([&] { StatisticsRun(console, board.Path("bbs/")); },
+                             [&] { console.Flush(); });
+        calls = injector.total_calls();
+      }
+      (void)!::write(pipe_fds[1], &calls, sizeof calls);
+      ::_exit(status);
+    }
+    ::close(pipe_fds[1]);
+    (void)!::read(pipe_fds[0], &result.calls, sizeof result.calls);
+    ::close(pipe_fds[0]);
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+    if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
+    return result;
+  };
+
+  const auto clean = run({});
+  ASSERT_EQ(clean.status, 0);
+  ASSERT_EQ(ReadAll(board.Screen("TVX.ANS")), complete);
+  ASSERT_GT(clean.calls, 10);
+
+  int runs = 0;
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int nth = 1; nth <= clean.calls; ++nth) {
+      const auto outcome = run({.nth = nth, .signal = sig});
+      const std::string what = "signal " + std::to_string(sig) + " before call " +
+                               std::to_string(nth) + " -> status " +
+                               std::to_string(outcome.status) + ", signal " +
+                               std::to_string(outcome.signal);
+      if (sig == SIGINT) {
+        EXPECT_EQ(outcome.status, 255) << what;
+      } else {
+        EXPECT_EQ(outcome.signal, sig) << what;
+      }
+      const std::string screen = ReadAll(board.Screen("TVX.ANS"));
+      EXPECT_TRUE(screen == previous || screen == complete) << what << ": " << screen;
+      EXPECT_EQ(board.ScreenFiles(), (std::vector<std::string>{"TVX.ANS", "TVXFRAME.ANS"})) << what;
+      ++runs;
+    }
+  }
+  std::printf("signals: %d runs, one before each of %d calls for each of 3 signals\n", runs,
+              clean.calls);
 }
 
 }  // namespace

@@ -1,14 +1,11 @@
 // End-to-end runs of the built tvx on small boards in temporary folders.
 #include <sys/stat.h>
-#include <csignal>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
-#include <random>
 #include <regex>
 #include <string>
 
@@ -225,58 +222,6 @@ TEST(Tvx, ReadsOnlyTheFirstHostRecordAndAcceptsAShortOne) {
   const RunResult run = board.Run(kTvx);
   EXPECT_EQ(run.status, 2);
   EXPECT_FALSE(Exists(board.Path("TVX.ANS")));
-}
-
-// SIGINT, SIGTERM and SIGHUP at random moments of runs on a large user
-// list: the run either ends as the signal says or completes, and never
-// leaves a partial screen or a temporary file.
-TEST(Tvx, SignalsAtRandomMomentsNeverLeaveAPartialScreen) {
-  Board board;
-  board.SetUsers(std::vector<User>(40000, User{"215-555-0100", 1}));
-  WriteAll(board.Screen("TVX.ANS"), "previous");
-  const std::string complete = "39999 users\r\n";
-
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(board.Run(kTvx).status, 0);
-  const auto run_us = std::chrono::duration_cast<std::chrono::microseconds>(
-                          std::chrono::steady_clock::now() - start).count();
-  ASSERT_EQ(ReadAll(board.Screen("TVX.ANS")), complete);
-
-  std::mt19937 random(20261221);
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
-  int interrupted = 0;
-  for (int i = 0; i < 200; ++i) {
-    WriteAll(board.Screen("TVX.ANS"), "previous");
-    RunOptions options = board.DefaultOptions();
-    options.signal = signals[random() % 3];
-    options.signal_delay_us = static_cast<int>(random() % (run_us * 6 / 5 + 1));
-    const RunResult run = board.Run(kTvx, options);
-    const std::string screen = ReadAll(board.Screen("TVX.ANS"));
-    const std::string context = "run " + std::to_string(i) + ": signal " +
-                                std::to_string(options.signal) + " after " +
-                                std::to_string(options.signal_delay_us) + " us";
-    if (run.signal != 0) {
-      // Killed by the signal itself: before the handlers were in place, or
-      // by SIGTERM or SIGHUP, which end the run after cleaning up; after the
-      // rename the new screen is complete.
-      EXPECT_EQ(run.signal, options.signal) << context;
-      EXPECT_TRUE(screen == "previous" || screen == complete) << context;
-      ++interrupted;
-    } else if (run.status == 255) {
-      // A break takes effect at the next console line, which still shows.
-      EXPECT_EQ(options.signal, SIGINT) << context;
-      EXPECT_TRUE(run.output.ends_with("\n^C\n")) << context << ": " << run.output;
-      EXPECT_TRUE(screen == "previous" || screen == complete) << context;
-      ++interrupted;
-    } else {
-      EXPECT_EQ(run.status, 0) << context;
-      EXPECT_EQ(screen, complete) << context;
-    }
-    EXPECT_EQ(board.ScreenFiles(), (std::vector<std::string>{"TVX.ANS", "TVXFRAME.ANS"}))
-        << context;
-  }
-  std::printf("%d of 200 runs ended by their signal\n", interrupted);
-  EXPECT_GT(interrupted, 50);  // the moments do fall inside the runs
 }
 
 }  // namespace

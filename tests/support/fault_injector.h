@@ -1,7 +1,8 @@
 #pragma once
 // Replaces the system call table so that the n-th call of one operation
 // fails with a chosen errno, is interrupted once (EINTR), or moves fewer
-// bytes than asked.
+// bytes than asked; or so that a signal is raised just before the n-th
+// call of any operation.
 #include <array>
 #include <string>
 
@@ -9,26 +10,34 @@
 
 namespace tvx::testing {
 
-enum class Op { kOpen, kRead, kWrite, kLseek, kFsync, kClose, kFstat, kStat, kFchmod, kRename };
-inline constexpr int kOpCount = 10;
+enum class Op {
+  kOpen, kRead, kWrite, kLseek, kFsync, kClose, kFstat, kStat, kLstat, kRealpath,
+  kFaccessat, kFchmod, kRename, kUnlink, kMkostemp,
+};
+inline constexpr int kOpCount = 15;
 const char* OpName(Op op);
+inline bool MovesBytes(Op op) { return op == Op::kRead || op == Op::kWrite; }
 
 // What the chosen call does instead: fail with err, or (err 0) transfer
-// fewer bytes than asked.
+// fewer bytes than asked. With signal set, op and err are not used: the
+// signal is raised before the nth call of any operation, which then runs.
 struct Fault {
   Op op = Op::kOpen;
   int nth = 0;  // 0: no fault, only counting
   int err = 0;
+  int signal = 0;
 };
 
 class FaultInjector {
  public:
-  explicit FaultInjector(Fault fault);  // installs itself
+  // Installs itself; a second fault, if given, acts as well.
+  explicit FaultInjector(Fault fault, Fault second = {});
   ~FaultInjector();                     // puts the real calls back
   FaultInjector(const FaultInjector&) = delete;
   FaultInjector& operator=(const FaultInjector&) = delete;
 
   int calls(Op op) const { return counts_[static_cast<int>(op)]; }
+  int total_calls() const { return total_; }
   bool fired() const { return fired_; }
 
   // For the wrappers: whether this call is the one to fault.
@@ -37,7 +46,9 @@ class FaultInjector {
 
  private:
   std::array<int, kOpCount> counts_{};
-  Fault fault_;
+  int total_ = 0;
+  Fault faults_[2];
+  const Fault* hit_ = nullptr;
   bool fired_ = false;
 };
 

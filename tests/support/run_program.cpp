@@ -40,10 +40,6 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
     (void)!::write(in[1], options.input.data(), options.input.size());
   }
   ::close(in[1]);
-  if (options.signal != 0) {
-    ::usleep(static_cast<useconds_t>(options.signal_delay_us));
-    ::kill(pid, options.signal);
-  }
   RunResult result;
   char buffer[4096];
   for (;;) {

@@ -18,8 +18,6 @@ struct RunOptions {
   std::string directory;
   std::map<std::string, std::optional<std::string>> environment;  // nullopt unsets
   std::string input;
-  int signal = 0;            // sent to the program after signal_delay_us, if set
-  int signal_delay_us = 0;
 };
 
 RunResult RunProgram(const std::string& program, const RunOptions& options);
