@@ -17,4 +17,5 @@ fi
 echo "== whole run, 100,000 users"
 bench/census_run.sh build/default 100000
 echo "== tvxcfg on a terminal"
-build/default/tests/tvxcfg_pty_tests --gtest_filter='*SendsLittle*' 2>&1 | grep '^bytes:'
+build/default/tests/unit_tests --gtest_filter='Configurator.SendsLittle' 2>&1 | grep '^bytes:'
+build/default/esc_latency "$PWD/build/default/tvxcfg"

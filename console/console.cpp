@@ -21,7 +21,8 @@ constexpr uint8_t kCtrlS = 19;
 }  // namespace
 
 void Console::Open() {
-  TextAttr = terminal_.StartAttribute() & 0x7F;
+  // Both terminals start from the usual light grey on black; blink off.
+  TextAttr = 0x07;
   cells_.fill(0);
   for (size_t i = 0; i < cells_.size(); i += 2) {
     cells_[i] = ' ';

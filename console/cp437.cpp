@@ -1,5 +1,7 @@
 #include "console/cp437.h"
 
+#include <array>
+
 namespace tvx {
 namespace {
 
@@ -53,5 +55,18 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 void AppendCp437Glyph(std::string& out, uint8_t byte) { AppendUtf8(out, Cp437ToUnicode(byte)); }
+
+uint8_t UnicodeToCp437(char32_t code_point) {
+  static const std::array<char32_t, 256> table = [] {
+    std::array<char32_t, 256> t{};
+    for (int b = 0; b < 256; ++b) t[b] = Cp437ToUnicode(static_cast<uint8_t>(b));
+    return t;
+  }();
+  if (code_point < 0x80) return static_cast<uint8_t>(code_point);
+  for (int b = 128; b < 256; ++b) {
+    if (table[b] == code_point) return static_cast<uint8_t>(b);
+  }
+  return 0;
+}
 
 }  // namespace tvx

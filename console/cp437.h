@@ -6,6 +6,8 @@
 namespace tvx {
 
 char32_t Cp437ToUnicode(uint8_t byte);
+// The code page 437 byte that shows code_point, or 0 when none does.
+uint8_t UnicodeToCp437(char32_t code_point);
 // Appends the UTF-8 form of the glyph of byte.
 void AppendCp437Glyph(std::string& out, uint8_t byte);
 // Appends the UTF-8 form of a code point.

@@ -38,19 +38,6 @@ uint8_t TildeScan(int number) {
 
 }  // namespace
 
-uint8_t UnicodeToCp437(char32_t code_point) {
-  static const std::array<char32_t, 256> table = [] {
-    std::array<char32_t, 256> t{};
-    for (int b = 0; b < 256; ++b) t[b] = Cp437ToUnicode(static_cast<uint8_t>(b));
-    return t;
-  }();
-  if (code_point < 0x80) return static_cast<uint8_t>(code_point);
-  for (int b = 128; b < 256; ++b) {
-    if (table[b] == code_point) return static_cast<uint8_t>(b);
-  }
-  return 0;
-}
-
 void KeyDecoder::FinishCsi(uint8_t final_byte, std::deque<KeyEvent>& out) {
   uint8_t code = 0;
   if (final_byte == '~') {

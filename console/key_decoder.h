@@ -40,7 +40,4 @@ class KeyDecoder {
   char32_t utf8_minimum_ = 0;  // the smallest code point of that length
 };
 
-// The code page 437 byte that shows code_point, or 0 when none does.
-uint8_t UnicodeToCp437(char32_t code_point);
-
 }  // namespace tvx

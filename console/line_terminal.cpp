@@ -10,6 +10,7 @@
 
 #include "console/cp437.h"
 #include "console/sgr.h"
+#include "runtime/system_calls.h"
 #include "runtime/write_out.h"
 
 namespace tvx {
@@ -27,11 +28,12 @@ LineTerminal::LineTerminal(LineTerminal&& other) noexcept
 
 LineTerminal::~LineTerminal() {
   Send();
-  if (owns_fd_) ::close(fd_);
+  if (owns_fd_) Sys().close(fd_);
 }
 
 LineTerminal LineTerminal::ForProcess() {
-  const int tty = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  const int tty = RetryInterrupted(
+      [] { return Sys().open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC, 0); });
   const char* term = std::getenv("TERM");
   const bool colour = term != nullptr && std::strcmp(term, "dumb") != 0 &&
                       std::getenv("NO_COLOR") == nullptr;
@@ -84,17 +86,8 @@ void LineTerminal::Present(const ScreenState&) {
   Send();
 }
 
-// A batch program reads no keys; this reads one byte of a typed line.
-bool LineTerminal::WaitKey(KeyEvent& key) {
-  uint8_t byte;
-  ssize_t n;
-  do {
-    n = ::read(STDIN_FILENO, &byte, 1);
-  } while (n < 0 && errno == EINTR);
-  if (n != 1) return false;
-  key = {byte == '\n' ? uint8_t{13} : byte, 0};
-  return true;
-}
+// A batch program reads no keys: its input has always ended.
+bool LineTerminal::WaitKey(KeyEvent&) { return false; }
 
 void LineTerminal::Send() {
   WriteOut(fd_, pending_);

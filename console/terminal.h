@@ -17,8 +17,6 @@ struct KeyEvent {
 class Terminal {
  public:
   virtual ~Terminal() = default;
-  // Attribute of the cell under the cursor when the console opens.
-  virtual uint8_t StartAttribute() { return 0x07; }
   // A byte written by WriteText, with its attribute; BEL goes to Beep.
   virtual void Stream(uint8_t /*byte*/, uint8_t /*attr*/) {}
   virtual void Beep() {}

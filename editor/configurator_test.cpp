@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/headless_terminal.h"
+#include "console/painter.h"
 #include "runtime/failure.h"
 #include "runtime/signals.h"
 #include "tests/support/board.h"
@@ -108,6 +109,55 @@ TEST(Configurator, QuitAtOnceWritesNothing) {
   EXPECT_EQ(e.console().WhereY(), 25);
 }
 
+// The bytes a 256-colour terminal gets at each key wait, as the painter
+// works them out from the editor's cells.
+class PaintingTerminal : public HeadlessTerminal {
+ public:
+  void Present(const ScreenState& screen) override {
+    std::string bytes;
+    Paint(screen, shown_, 256, bytes);
+    paints.push_back(bytes);
+  }
+  std::vector<std::string> paints;
+
+ private:
+  ShownScreen shown_;
+};
+
+TEST(Configurator, SendsLittle) {
+  testing::TempDir dir;
+  WriteAll(dir / "TVX.CFG", kDefaults);
+  const int back = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  PaintingTerminal terminal;
+  Console console(terminal);
+  console.Open();
+  for (const KeyEvent& k : {kDown, kEsc, kEsc, kEnd, kEnter}) terminal.Key(k.ch, k.scan);
+  ConfiguratorRun(console);
+  EXPECT_EQ(::fchdir(back), 0);
+  ::close(back);
+
+  ASSERT_GE(terminal.paints.size(), 4u);
+  const size_t first = terminal.paints[0].size();
+  const size_t move = terminal.paints[1].size();
+  const size_t moved_back = terminal.paints[2].size();
+  const size_t redraw = terminal.paints[3].size();
+  std::printf("bytes: first paint %zu, bar move %zu, redraw after Esc %zu (bar moved back %zu)\n",
+              first, move, redraw, moved_back);
+  EXPECT_LE(first, 4096u);
+  EXPECT_LE(move, 64u);
+  EXPECT_EQ(redraw, 0u);
+  EXPECT_LE(moved_back, 64u);
+}
+
+// The top or bottom of the menu box: two corners and 20 lines between.
+std::string BoxEdge(char left, char right) {
+  std::string edge(22, '\xC4');
+  edge.front() = left;
+  edge.back() = right;
+  return edge;
+}
+
 TEST(Configurator, PaintsTheScreenOfEveryPass) {
   Editor e;
   e.SetFile(kDefaults);
@@ -121,12 +171,12 @@ TEST(Configurator, PaintsTheScreenOfEveryPass) {
   EXPECT_EQ(e.Attr(36, 1), 0x07);
   EXPECT_EQ(e.Attr(45, 1), 0x07);
   EXPECT_EQ(e.Attr(46, 1), 0x08);
-  EXPECT_EQ(e.Row(2, 30, 51), "\xDA" + std::string(20, '\xC4') + "\xBF");
+  EXPECT_EQ(e.Row(2, 30, 51), BoxEdge('\xDA', '\xBF'));
   EXPECT_EQ(e.Attr(30, 2), 0x08);
   EXPECT_EQ(e.Row(3, 31, 50), "Set back to default ");
   EXPECT_EQ(e.Attr(31, 3), 0x70);  // a new pass starts on the first entry
   EXPECT_EQ(e.Row(7, 31, 50), "Quit                ");
-  EXPECT_EQ(e.Row(8, 30, 51), "\xC0" + std::string(20, '\xC4') + "\xD9");
+  EXPECT_EQ(e.Row(8, 30, 51), BoxEdge('\xC0', '\xD9'));
   EXPECT_NE(e.Row(1, 1, 29), std::string(29, ' '));  // the logo
   EXPECT_EQ(e.Row(20), std::string(80, ' '));          // the screen was cleared
   EXPECT_EQ(e.File(), kDefaults);

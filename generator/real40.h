@@ -16,7 +16,6 @@ class Real40 {
   Real40 operator+(const Real40& other) const;
   Real40 operator-(const Real40& other) const;  // requires *this >= other
   bool operator<(const Real40& other) const;
-  bool IsZero() const { return mantissa_ == 0; }
   // Integer part of a value below 2^63.
   uint64_t Trunc() const;
 

@@ -58,7 +58,7 @@ size_t File::ReadUpTo(void* buffer, size_t count, CallSite where) {
   while (done < count) {
     const ssize_t n = Sys().read(fd_, bytes + done, count - done);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (RetryAfter(errno)) continue;
       FailErrno(errno, nullptr, where);
     }
     if (n == 0) break;
@@ -73,7 +73,7 @@ void File::WriteAll(const void* buffer, size_t count, CallSite where) {
   while (done < count) {
     const ssize_t n = Sys().write(fd_, bytes + done, count - done);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (RetryAfter(errno)) continue;
       FailErrno(errno, nullptr, where);
     }
     if (n == 0) Fail(101, where);

@@ -18,7 +18,6 @@ struct ShortString {
 
   // A stored length beyond the capacity counts as the capacity.
   std::size_t size() const { return std::min<std::size_t>(length, N); }
-  bool empty() const { return size() == 0; }
 
   std::string_view view() const {
     return {reinterpret_cast<const char*>(chars.data()), size()};

@@ -1,23 +1,45 @@
 #include "runtime/signals.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace tvx {
 namespace {
 
 volatile std::sig_atomic_t g_break = 0;
-RestoreFunction g_restore = nullptr;
+volatile std::sig_atomic_t g_resized = 0;
+int g_wake[2] = {-1, -1};
+TerminalFunction g_restore = nullptr;
+TerminalFunction g_resume = nullptr;
 char g_pending[1024] = {};
 
 constexpr int kTerminating[] = {SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kCrashing[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
-void OnBreak(int) { g_break = 1; }
+void Wake() {
+  const int saved = errno;
+  if (g_wake[1] >= 0) {
+    const char byte = 0;
+    (void)!::write(g_wake[1], &byte, 1);
+  }
+  errno = saved;
+}
+
+void OnBreak(int) {
+  g_break = 1;
+  Wake();
+}
+
+void OnResize(int) {
+  g_resized = 1;
+  Wake();
+}
 
 void OnTerminate(int sig) {
-  if (g_pending[0] != '\0') ::unlink(g_pending);
+  if (g_pending[0] != '\0') ::unlink(g_pending);  // not through the table: see system_calls.h
   if (g_restore != nullptr) g_restore();
   std::signal(sig, SIG_DFL);
   sigset_t mask;
@@ -27,7 +49,24 @@ void OnTerminate(int sig) {
   std::raise(sig);
 }
 
+void OnStop(int) {
+  const int saved = errno;
+  if (g_restore != nullptr) g_restore();
+  ::raise(SIGSTOP);
+  // Running again: SIGCONT has been delivered; take the terminal back.
+  if (g_resume != nullptr) g_resume();
+  g_resized = 1;
+  Wake();
+  errno = saved;
+}
+
+bool IgnoredAtStart(int sig) {
+  struct sigaction current{};
+  return sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 void Install(int sig, void (*handler)(int), int flags) {
+  if (IgnoredAtStart(sig)) return;
   struct sigaction action{};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
@@ -38,17 +77,41 @@ void Install(int sig, void (*handler)(int), int flags) {
 
 }  // namespace
 
-void InstallBreakHandler() { Install(SIGINT, OnBreak, SA_RESTART); }
+void InstallBreakHandler() {
+  if (g_wake[0] < 0 && ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
+  Install(SIGINT, OnBreak, 0);  // no SA_RESTART: a blocked call ends with EINTR
+}
 bool BreakRequested() { return g_break != 0; }
 void RequestBreak() { g_break = 1; }
 void ClearBreak() { g_break = 0; }
 
+void InstallResizeHandler() { Install(SIGWINCH, OnResize, SA_RESTART); }
+
+bool TakeResize() {
+  const bool resized = g_resized != 0;
+  g_resized = 0;
+  return resized;
+}
+
+int WakeDescriptor() { return g_wake[0]; }
+
+void DrainWake() {
+  char bytes[64];
+  if (g_wake[0] < 0) return;
+  while (::read(g_wake[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
 void InstallTerminationHandlers() {
   for (const int sig : kTerminating) Install(sig, OnTerminate, 0);
   for (const int sig : kCrashing) Install(sig, OnTerminate, SA_RESETHAND);
+  Install(SIGTSTP, OnStop, SA_RESTART);
 }
 
-void SetTerminalRestore(RestoreFunction restore) { g_restore = restore; }
+void SetTerminalHandlers(TerminalFunction restore, TerminalFunction resume) {
+  g_restore = restore;
+  g_resume = resume;
+}
 
 void SetPendingFile(const char* path) {
   if (path == nullptr || std::strlen(path) >= sizeof g_pending) {

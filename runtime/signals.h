@@ -1,23 +1,41 @@
 #pragma once
-// Process signals: the break flag set by SIGINT, and the clean-up done on
-// SIGTERM, SIGHUP, SIGQUIT and crash signals before the default action.
+// All of the programs' signal handling:
+// - SIGINT sets the break flag, which the console acts on; it also ends a
+//   system call that is blocked, so a break is never held up.
+// - SIGWINCH sets the resize flag for the full-screen terminal.
+// - Both write a byte to a wake pipe, so a terminal waiting for input (on
+//   the pipe too) sees them even when they arrive just before the wait.
+// - SIGTERM, SIGHUP, SIGQUIT and the crash signals remove the pending
+//   temporary file and put the terminal back, then end the process by the
+//   same signal.
+// - SIGTSTP puts the terminal back and stops; SIGCONT takes it again and
+//   asks for a full repaint (the resize flag).
+// A signal that was ignored when the program started stays ignored, so
+// that nohup and the like protect a run.
 #include <csignal>
 
 namespace tvx {
 
-// SIGINT only sets the break flag; the console acts on it.
 void InstallBreakHandler();
 bool BreakRequested();
 void RequestBreak();
 void ClearBreak();
 
-// On a terminating or crash signal: remove the pending temporary file, run
-// the terminal restore, then die of the same signal.
+void InstallResizeHandler();
+// Whether the window changed (or the program was continued) since the
+// last call; clears the flag.
+bool TakeResize();
+// A descriptor that becomes readable when a break or a resize arrives, or
+// -1 before InstallBreakHandler. DrainWake empties it.
+int WakeDescriptor();
+void DrainWake();
+
 void InstallTerminationHandlers();
 
-// An async-signal-safe function that puts the terminal back; or nullptr.
-using RestoreFunction = void (*)();
-void SetTerminalRestore(RestoreFunction restore);
+// Async-signal-safe functions that put the terminal back and take it again
+// (raw mode); nullptr for none. Called on termination, stop and continue.
+using TerminalFunction = void (*)();
+void SetTerminalHandlers(TerminalFunction restore, TerminalFunction resume);
 
 // The temporary file to remove if the process is killed; nullptr for none.
 // The name must be shorter than 1024 bytes to be registered.

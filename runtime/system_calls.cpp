@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/failure.h"
+#include "runtime/signals.h"
+
 namespace tvx {
 namespace {
 
@@ -33,6 +36,12 @@ const SystemCalls kReal = {
 SystemCalls g_table = kReal;
 
 }  // namespace
+
+bool RetryAfter(int err) {
+  if (err != EINTR) return false;
+  if (BreakRequested()) throw Stop(255);
+  return true;
+}
 
 SystemCalls& Sys() { return g_table; }
 const SystemCalls& RealSystemCalls() { return kReal; }

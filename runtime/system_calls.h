@@ -33,13 +33,18 @@ SystemCalls& Sys();
 // The real system calls, for a test to fall back on.
 const SystemCalls& RealSystemCalls();
 
+// After a call failed: whether it was interrupted and is to be made again.
+// A call interrupted by a break ends the run instead, with status 255 and
+// no message (Stop).
+bool RetryAfter(int err);
+
 // Calls call again for as long as it fails with EINTR: an interrupted call
 // is never reported. (Not for close, which Linux does not let retry.)
 template <typename Call>
 auto RetryInterrupted(Call call) -> decltype(call()) {
   for (;;) {
     const auto result = call();
-    if (!(result < 0 && errno == EINTR)) return result;
+    if (!(result < 0 && RetryAfter(errno))) return result;
   }
 }
 

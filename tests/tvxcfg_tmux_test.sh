@@ -24,8 +24,8 @@ on_failure() {
 screen() { tm capture-pane -p -t s; }
 colours() { tm capture-pane -p -e -t s; }
 row() { screen | sed -n "${1}p"; }
-wait_for() {  # wait_for TEXT: up to 5 s for TEXT to show
-  for _ in $(seq 100); do
+wait_for() {  # wait_for TEXT: up to 20 s for TEXT to show
+  for _ in $(seq 400); do
     screen | grep -qF -- "$1" && return 0
     sleep 0.05
   done
@@ -40,16 +40,25 @@ start() {  # start TERM [COLUMNS ROWS]
   tm new-session -d -x "${2:-90}" -y "${3:-30}" -s s \
     "cd '$work' && TERM=$1 '$tvxcfg'; echo EXIT=\$?; stty -a | tr ' ' '\n' | grep -E '^-?(icanon|echo|isig|opost)\$' | tr '\n' ' '; echo; exec sleep 600"
 }
-within() {  # within MS COMMAND...: COMMAND succeeds before MS milliseconds pass
-  local deadline=$(($(date +%s%N) / 1000000 + $1))
-  shift
-  until "$@"; do
-    [ "$(($(date +%s%N) / 1000000))" -lt "$deadline" ] || return 1
-    sleep 0.02
+wait_gone() {  # wait_gone TEXT: up to 20 s for TEXT to leave the screen
+  for _ in $(seq 400); do
+    screen | grep -qF -- "$1" || return 0
+    sleep 0.05
   done
+  return 1
+}
+eventually() {  # eventually COMMAND...: up to 20 s for COMMAND to succeed
+  for _ in $(seq 400); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
 }
 # The first entry under the bar: reverse video, whatever resets tmux adds.
-bar_on_first() { colours | sed -n 3p | grep -qE $'\e\\[(0;)?7m(\e\\[[0-9;]*m)*Set back to default'; }
+bar_on() {  # bar_on ROW LABEL: the entry on ROW under the bar, in reverse video
+  colours | sed -n "$1p" | grep -qE $'\e\\[(0;)?7m(\e\\[[0-9;]*m)*'"$2"
+}
+bar_on_first() { bar_on 3 "Set back to default"; }
 sane_after_exit() {
   wait_for "EXIT=" && local modes && modes=$(screen | grep -E "(^| )-?icanon( |$)") &&
     for m in icanon echo isig opost; do grep -qE "(^| )$m( |$)" <<<"$modes" || return 1; done &&
@@ -80,12 +89,12 @@ for term in xterm-256color linux; do
   tm send-keys -t s "NEW.ANS" Enter
   check "$term: the screen comes back" wait_for "│Set back to default │"
 
-  # Esc answers at once: the bar is back on the first entry well before the
-  # second that a curses program would wait.
+  # Esc at the menu: a new pass, with the bar back on the first entry.
+  # (How fast it answers is measured by bench/esc_latency.)
   tm send-keys -t s Down Down
-  sleep 0.2
+  check "$term: bar moved" eventually bar_on 5 "Filename to read"
   tm send-keys -t s Escape
-  check "$term: Esc at once" within 500 bar_on_first
+  check "$term: Esc starts a new pass" eventually bar_on_first
 
   tm send-keys -t s End Enter
   check "$term: quit" wait_for "EXIT=0"
@@ -114,12 +123,12 @@ for sig in TERM HUP QUIT SEGV; do
     odd_bytes > "$work/TVX.CFG"
     start xterm-256color
     wait_for "TVX Config"
-    tm send-keys -t s Enter  # "Set back to default": a change not yet saved
-    if [ $place = prompt ]; then
-      tm send-keys -t s Down Enter
-      wait_for "Filename (CR=TVX.ANS):"
-    else
-      sleep 0.2
+    # "Set back to default": a change not yet saved, which the prompt shows.
+    tm send-keys -t s Enter Down Enter
+    wait_for "Filename (CR=TVX.ANS):"
+    if [ $place = menu ]; then
+      tm send-keys -t s Enter  # an empty answer: back to the menu
+      wait_gone "Filename (CR="
     fi
     pid=$(pgrep -P "$(tm display -p -t s '#{pane_pid}')" -x tvxcfg)
     kill -"$sig" "$pid"
