@@ -6,18 +6,14 @@
 #include <vector>
 
 #include "generator/host_files.h"
+#include "tools/board_records.h"
 
 namespace tvx {
 namespace {
 
 std::vector<uint8_t> UserRecord(const std::string& phone, int16_t status) {
-  std::vector<uint8_t> record(kUserRecordSize, 0);
-  record[kPhoneOffset] = static_cast<uint8_t>(phone.size());
-  std::copy(phone.begin(), phone.end(), record.begin() + kPhoneOffset + 1);
-  const auto bits = static_cast<uint16_t>(status);
-  record[kStatusOffset] = static_cast<uint8_t>(bits & 0xFF);
-  record[kStatusOffset + 1] = static_cast<uint8_t>(bits >> 8);
-  return record;
+  const std::string bytes = records::UserRecordBytes(phone, status);
+  return {bytes.begin(), bytes.end()};
 }
 
 TEST(Census, CountsOnlyPositiveStatuses) {

@@ -17,8 +17,8 @@ for f in share/man/man1/tvx.1.gz share/man/man1/tvxcfg.1.gz share/tvx/TVX.CFG \
          share/tvx/TVXFRAME.ANS share/doc/tvx/README.md; do
   check "$f is installed" test -s "$prefix/$f"
 done
-check "default TVX.CFG has the three defaults" cmp -s "$prefix/share/tvx/TVX.CFG" \
-  <(printf '\007TVX.ANS\0\0\0\0\0\014TVXFRAME.ANS\003609')
+check "default TVX.CFG is the example" cmp -s "$prefix/share/tvx/TVX.CFG" \
+  "$(dirname "$0")/../examples/TVX.CFG"
 for page in tvx tvxcfg; do
   warnings=$(zcat "$prefix/share/man/man1/$page.1.gz" | groff -ww -man -Tutf8 2>&1 >/dev/null)
   check "$page.1 renders without warnings" test -z "$warnings"

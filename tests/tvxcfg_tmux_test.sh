@@ -4,9 +4,10 @@
 # once, Ctrl-C with status 255, termination and crash signals, a window too
 # small, and a usable terminal after every end.
 #
-#   tvxcfg_tmux_test.sh TVXCFG
+#   tvxcfg_tmux_test.sh TVXCFG EXAMPLES_DIR
 set -uo pipefail
 tvxcfg=$(realpath "$1")
+examples=$(realpath "$2")
 command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
 
 work=$(mktemp -d)
@@ -31,8 +32,7 @@ wait_for() {  # wait_for TEXT: up to 20 s for TEXT to show
   done
   return 1
 }
-default_bytes() { printf '\007TVX.ANS\0\0\0\0\0\014TVXFRAME.ANS\003609'; }
-defaults() { default_bytes > "$work/TVX.CFG"; }
+defaults() { cp "$examples/TVX.CFG" "$work/TVX.CFG"; }
 odd_bytes() { printf '\005A.ANS\0\0\0\0\0\0\0\005B.ANS\0\0\0\0\0\0\0\003215'; }
 start() {  # start TERM [COLUMNS ROWS]
   tm kill-server 2>/dev/null

@@ -16,21 +16,16 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "tools/board_records.h"
 
 namespace {
 
-constexpr size_t kHostRecord = 8865;
-constexpr size_t kUserRecord = 2389;
-
-void PutShortString(uint8_t* at, const std::string& text) {
-  at[0] = static_cast<uint8_t>(text.size());
-  std::memcpy(at + 1, text.data(), text.size());
-}
-
-bool WriteFile(const std::string& path, const void* data, size_t size) {
+bool WriteFile(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }
 
@@ -63,7 +58,7 @@ bool Parse(int argc, char** argv, Options& o) {
   return !o.dir.empty() && o.users >= 0 && o.area.size() <= 3;
 }
 
-const char kDefaultTemplate[] =
+constexpr std::string_view kDefaultTemplate =
     "\x1b[0;1;37mUsers: |TU  local |LC (|LP%)  long distance |LD (|DP%)\x1b[0m\r\n";
 
 }  // namespace
@@ -80,19 +75,11 @@ int main(int argc, char** argv) {
   ::mkdir((dir + "DATA").c_str(), 0777);
   ::mkdir((dir + "SCREENS").c_str(), 0777);
 
-  std::vector<uint8_t> host(kHostRecord, 0);
-  PutShortString(&host[326], dir + "DATA/");
-  PutShortString(&host[569], dir + "SCREENS/");
-  bool ok = WriteFile(dir + "CONFIG.BBS", host.data(), host.size());
-
-  std::array<uint8_t, 30> cfg{};
-  PutShortString(&cfg[0], "TVX.ANS");
-  PutShortString(&cfg[13], "TVXFRAME.ANS");
-  PutShortString(&cfg[26], o.area);
-  ok = ok && WriteFile(dir + "TVX.CFG", cfg.data(), cfg.size());
+  bool ok = WriteFile(dir + "CONFIG.BBS", tvx::records::HostConfigBytes(dir + "DATA/", dir + "SCREENS/"));
+  ok = ok && WriteFile(dir + "TVX.CFG", tvx::records::ConfigBytes("TVX.ANS", "TVXFRAME.ANS", o.area));
 
   if (o.template_path.empty()) {
-    ok = ok && WriteFile(dir + "SCREENS/TVXFRAME.ANS", kDefaultTemplate, sizeof kDefaultTemplate - 1);
+    ok = ok && WriteFile(dir + "SCREENS/TVXFRAME.ANS", kDefaultTemplate);
   } else {
     std::ifstream in(o.template_path, std::ios::binary);
     std::ofstream out(dir + "SCREENS/TVXFRAME.ANS", std::ios::binary | std::ios::trunc);
@@ -109,18 +96,14 @@ int main(int argc, char** argv) {
 
   std::mt19937 random(o.seed);
   std::ofstream users(dir + "DATA/USER.LST", std::ios::binary | std::ios::trunc);
-  std::vector<uint8_t> record(kUserRecord, 0);
   long local_count = 0;
   long distant_count = 0;
   for (long i = 0; i <= o.users; ++i) {
-    std::fill(record.begin(), record.end(), 0);
     // Record 0 is the sysop's own, local and active: it must not count.
     const std::string phone = i == 0 ? phones[0] : phones[random() % phones.size()];
     const int16_t status = i == 0 ? 1 : statuses[random() % statuses.size()];
-    PutShortString(&record[72], phone);
-    record[271] = static_cast<uint8_t>(status & 0xFF);
-    record[272] = static_cast<uint8_t>((status >> 8) & 0xFF);
-    users.write(reinterpret_cast<const char*>(record.data()), kUserRecord);
+    const std::string record = tvx::records::UserRecordBytes(phone, status);
+    users.write(record.data(), static_cast<std::streamsize>(record.size()));
     if (i == 0 || status <= 0) continue;
     if (phone.substr(0, 3) == local) {
       ++local_count;

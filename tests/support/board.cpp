@@ -2,37 +2,18 @@
 
 #include <sys/stat.h>
 
+#include "tools/board_records.h"
+
 namespace tvx::testing {
-namespace {
-
-constexpr size_t kHostRecord = 8865;
-constexpr size_t kUserRecord = 2389;
-
-void Put(std::string& record, size_t at, const std::string& text) {
-  record[at] = static_cast<char>(text.size());
-  record.replace(at + 1, text.size(), text);
-}
-
-}  // namespace
 
 std::string ConfigBytes(const std::string& output, const std::string& templ,
                         const std::string& area) {
-  std::string bytes(30, '\0');
-  Put(bytes, 0, output);
-  Put(bytes, 13, templ);
-  Put(bytes, 26, area);
-  return bytes;
+  return records::ConfigBytes(output, templ, area);
 }
 
 std::string UserListBytes(const std::vector<User>& users) {
   std::string all;
-  for (const User& user : users) {
-    std::string record(kUserRecord, '\0');
-    Put(record, 72, user.phone);
-    record[271] = static_cast<char>(static_cast<uint16_t>(user.status) & 0xFF);
-    record[272] = static_cast<char>(static_cast<uint16_t>(user.status) >> 8);
-    all += record;
-  }
+  for (const User& user : users) all += records::UserRecordBytes(user.phone, user.status);
   return all;
 }
 
@@ -45,10 +26,7 @@ Board::Board() {
 }
 
 void Board::SetHostDirs(const std::string& data_dir, const std::string& screen_dir) {
-  std::string record(kHostRecord, '\0');
-  Put(record, 326, data_dir);
-  Put(record, 569, screen_dir);
-  WriteAll(dir_ / "bbs/CONFIG.BBS", record);
+  WriteAll(dir_ / "bbs/CONFIG.BBS", records::HostConfigBytes(data_dir, screen_dir));
 }
 
 void Board::SetConfig(const std::string& output, const std::string& templ,
