@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "config/config_record.h"
 #include "console/console.h"
@@ -25,28 +26,43 @@ const uint8_t* g_data = nullptr;
 size_t g_size = 0;
 size_t g_offset = 0;
 
+// Calls the reads never make fail, so that a new use shows at once.
+template <typename R, typename... A>
+R Unused(A...) {
+  errno = ENOSYS;
+  if constexpr (std::is_pointer_v<R>) {
+    return nullptr;
+  } else {
+    return -1;
+  }
+}
+
 const tvx::SystemCalls kMemory = {
-    [](const char*, int, mode_t) { g_offset = 0; return kFd; },
-    [](int, void* buffer, size_t count) {
+    .open = [](const char*, int, mode_t) { g_offset = 0; return kFd; },
+    .read = [](int, void* buffer, size_t count) {
       const size_t n = std::min(count, g_size - std::min(g_offset, g_size));
       std::memcpy(buffer, g_data + g_offset, n);
       g_offset += n;
       return static_cast<ssize_t>(n);
     },
-    [](int, const void*, size_t count) { return static_cast<ssize_t>(count); },
-    [](int, off_t offset, int) { g_offset = static_cast<size_t>(offset); return offset; },
-    [](int) { return 0; },
-    [](int) { return 0; },
-    [](int, struct stat* st) {
+    .write = [](int, const void*, size_t count) { return static_cast<ssize_t>(count); },
+    .lseek = [](int, off_t offset, int) { g_offset = static_cast<size_t>(offset); return offset; },
+    .fsync = [](int) { return 0; },
+    .close = [](int) { return 0; },
+    .fstat = [](int, struct stat* st) {
       *st = {};
       st->st_mode = S_IFREG | 0644;
       st->st_size = static_cast<off_t>(g_size);
       return 0;
     },
-    [](const char*, struct stat*) { errno = ENOENT; return -1; },
-    [](int, mode_t) { return 0; },
-    [](const char*, const char*) { return 0; },
-    [](const char*) { return 0; },
+    .stat = [](const char*, struct stat*) { errno = ENOENT; return -1; },
+    .lstat = [](const char*, struct stat*) { errno = ENOENT; return -1; },
+    .realpath = Unused<char*, const char*, char*>,
+    .faccessat = Unused<int, int, const char*, int, int>,
+    .fchmod = Unused<int, int, mode_t>,
+    .rename = Unused<int, const char*, const char*>,
+    .unlink = Unused<int, const char*>,
+    .mkostemp = Unused<int, char*, int>,
 };
 
 int FailureOf(void (*body)()) {
