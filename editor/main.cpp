@@ -5,11 +5,16 @@
 #include "console/screen_terminal.h"
 #include "editor/configurator.h"
 #include "runtime/run_reported.h"
+#include "runtime/diagnostics.h"
 #include "runtime/signals.h"
+#include "runtime/standard_descriptors.h"
 
 int main() {
+  tvx::OpenMissingStandardDescriptors();
+  tvx::SetProgramName("tvxcfg");
   tvx::InstallBreakHandler();
   tvx::InstallTerminationHandlers();
+  tvx::IgnoreWriteSignals();
   std::unique_ptr<tvx::ScreenTerminal> terminal;
   std::unique_ptr<tvx::Console> console;
   return tvx::RunReported(

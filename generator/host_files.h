@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/file.h"
+
 namespace tvx {
 
 inline constexpr size_t kHostConfigRecordSize = 8865;
@@ -16,10 +18,11 @@ inline constexpr size_t kUserRecordSize = 2389;
 inline constexpr size_t kPhoneOffset = 72;
 inline constexpr size_t kStatusOffset = 271;
 
-// Directory prefixes from CONFIG.BBS.
+// Directory prefixes from CONFIG.BBS, and which file it was.
 struct HostDirectories {
   std::string DataDir;
   std::string ScreenDir;
+  File::Identity ConfigIdentity;
 };
 
 // Directory and name joined as they stand, with no separator added. A NUL

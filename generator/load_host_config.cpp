@@ -18,9 +18,10 @@ HostDirectories LoadHostConfig(Console& console, std::string_view bbs_dir) {
   // field beyond its end reads as an empty directory.
   std::array<uint8_t, kHostConfigRecordSize> record{};
   file.ReadUpTo(record.data(), record.size());
+  const File::Identity identity = file.identity();
   file.Close();
   return {std::string(ShortStringAt(record.data() + kDataDirOffset, 255)),
-          std::string(ShortStringAt(record.data() + kScreenDirOffset, 255))};
+          std::string(ShortStringAt(record.data() + kScreenDirOffset, 255)), identity};
 }
 
 }  // namespace tvx

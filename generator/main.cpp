@@ -6,11 +6,16 @@
 #include "console/line_terminal.h"
 #include "generator/statistics_run.h"
 #include "runtime/run_reported.h"
+#include "runtime/diagnostics.h"
 #include "runtime/signals.h"
+#include "runtime/standard_descriptors.h"
 
 int main() {
+  tvx::OpenMissingStandardDescriptors();
+  tvx::SetProgramName("tvx");
   tvx::InstallBreakHandler();
   tvx::InstallTerminationHandlers();
+  tvx::IgnoreWriteSignals();
   tvx::LineTerminal terminal = tvx::LineTerminal::ForProcess();
   tvx::Console console(terminal);
   console.Open();

@@ -20,7 +20,12 @@
 namespace tvx {
 namespace {
 
-ConfigRecord LoadConfig(Console& console) {
+struct LoadedConfig {
+  ConfigRecord record;
+  File::Identity identity;
+};
+
+LoadedConfig LoadConfig(Console& console) {
   File file;
   if (File::TryOpenReadWrite(kConfigFileName, file) != 0) {
     console.WriteLine("TVX.CFG not found.  Make sure this file is in the current dir.");
@@ -28,8 +33,9 @@ ConfigRecord LoadConfig(Console& console) {
   }
   const ConfigRecord record = ReadConfig(file);
   console.WriteLine("Processing areacode: " + std::string(record.AreaCode.view()));
+  const File::Identity identity = file.identity();
   file.Close();
-  return record;
+  return {record, identity};
 }
 
 File OpenUserList(Console& console, const HostDirectories& dirs) {
@@ -41,14 +47,29 @@ File OpenUserList(Console& console, const HostDirectories& dirs) {
   return file;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa{};
-  struct stat sb{};
-  auto stat = [](const std::string& path, struct stat* st) {
-    return RetryInterrupted([&] { return Sys().stat(path.c_str(), st); }) == 0;
+// The screen may be none of the files the run reads: writing it would
+// replace that file. Compared by device and inode, so links count. An
+// empty name, or a folder at the name, is no file to write.
+void CheckScreen(Console& console, const std::string& screen, std::string_view output_name,
+                 const std::string& template_path,
+                 std::initializer_list<std::pair<const char*, File::Identity>> inputs) {
+  if (output_name.empty()) Fail(5);  // the name of the screen folder itself
+  struct stat st{};
+  if (RetryInterrupted([&] { return Sys().stat(screen.c_str(), &st); }) != 0) return;
+  if (S_ISDIR(st.st_mode)) Fail(5);
+  const File::Identity target{st.st_dev, st.st_ino};
+  auto refuse = [&](const char* what) {
+    console.WriteLine(screen + " is " + what + " itself.  Nothing written.");
+    throw Stop(255);
   };
-  return stat(a, &sa) && stat(b, &sb) &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  struct stat templ{};
+  if (RetryInterrupted([&] { return Sys().stat(template_path.c_str(), &templ); }) == 0 &&
+      File::Identity{templ.st_dev, templ.st_ino} == target) {
+    refuse("the template");
+  }
+  for (const auto& [what, identity] : inputs) {
+    if (identity == target) refuse(what);
+  }
 }
 
 TemplateValues ValuesOf(const Census& census) {
@@ -73,27 +94,29 @@ void StatisticsRun(Console& console, std::string_view bbs_dir) {
   console.SetTextColor(15);
   console.WriteLine("Tolvane v1.50 by Darvik of <Zelk>");
   const HostDirectories dirs = LoadHostConfig(console, bbs_dir);
-  const ConfigRecord config = LoadConfig(console);
+  const LoadedConfig config = LoadConfig(console);
   File user_list = OpenUserList(console, dirs);
 
-  const std::string output_path = JoinPath(dirs.ScreenDir, config.OutputName.view());
-  const std::string template_path = JoinPath(dirs.ScreenDir, config.TemplateName.view());
-  if (SameFile(output_path, template_path)) {
-    console.WriteLine(output_path + " is the template itself.  Nothing written.");
-    throw Stop(255);
-  }
+  const std::string output_path = JoinPath(dirs.ScreenDir, config.record.OutputName.view());
+  const std::string template_path = JoinPath(dirs.ScreenDir, config.record.TemplateName.view());
+  CheckScreen(console, output_path, config.record.OutputName.view(), template_path,
+              {{"USER.LST", user_list.identity()},
+               {"CONFIG.BBS", dirs.ConfigIdentity},
+               {"TVX.CFG", config.identity}});
   ReplacementFile screen(output_path);
   File source = File::OpenReadOnly(template_path);
 
-  const Census census = CountUsers(user_list, config.AreaCode.view());
+  const Census census = CountUsers(user_list, config.record.AreaCode.view());
   user_list.Close();
 
   TemplateExpander expander(ValuesOf(census));
+  screen.Begin();
   BufferedWriter out(screen.file());
   ExpandTemplate(source, out, expander);
   out.Flush();
-  screen.Commit();
+  // Closed before the screen is put in place: after that, nothing may fail.
   source.Close();
+  screen.Commit();
 
   console.WriteLine("Done...");
   console.WriteLine("");

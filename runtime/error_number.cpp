@@ -39,6 +39,7 @@ bool ParentMissing(const char* path) {
 }  // namespace
 
 int ErrorNumber(int err, const char* path) {
+  if (err == kNotRegularFile) return 5;
   if (err == ENOENT && path != nullptr && ParentMissing(path)) return 3;
   for (const Mapping& m : kTable) {
     if (m.err == err) return m.number;

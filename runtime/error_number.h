@@ -8,6 +8,10 @@ namespace tvx {
 // The failure number of every errno without one of its own.
 inline constexpr int kGeneralFailure = 162;
 
+// Not an errno: an input or a screen that is a pipe, a device or a folder
+// where a regular file must be. Failure 5, as access denied.
+inline constexpr int kNotRegularFile = 0x10000;
+
 // The failure number for err, raised by an operation on path (which may be
 // empty). ENOENT becomes 3 instead of 2 when a directory on the path is
 // missing.

@@ -13,7 +13,7 @@ namespace tvx {
 namespace {
 
 int OpenRetrying(const char* path, int flags) {
-  return RetryInterrupted([&] { return Sys().open(path, flags | O_CLOEXEC, 0); });
+  return RetryInterrupted([&] { return Sys().open(path, flags | O_NONBLOCK | O_CLOEXEC, 0); });
 }
 
 }  // namespace
@@ -41,6 +41,7 @@ int File::TryOpenReadWrite(const std::string& path, File& out) {
   File file(fd);
   struct stat st{};
   if (RetryInterrupted([&] { return Sys().fstat(fd, &st); }) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return kNotRegularFile;
   if (HasNoWriteBits(st.st_mode)) return EACCES;
   out = std::move(file);
   return 0;
@@ -49,7 +50,17 @@ int File::TryOpenReadWrite(const std::string& path, File& out) {
 File File::OpenReadOnly(const std::string& path, CallSite where) {
   const int fd = OpenRetrying(path.c_str(), O_RDONLY);
   if (fd < 0) FailErrno(errno, path.c_str(), where);
-  return File(fd);
+  File file(fd);
+  struct stat st{};
+  if (RetryInterrupted([&] { return Sys().fstat(fd, &st); }) != 0) FailErrno(errno, nullptr, where);
+  if (!S_ISREG(st.st_mode)) FailErrno(kNotRegularFile, path.c_str(), where);
+  return file;
+}
+
+File::Identity File::identity(CallSite where) {
+  struct stat st{};
+  if (RetryInterrupted([&] { return Sys().fstat(fd_, &st); }) != 0) FailErrno(errno, nullptr, where);
+  return {st.st_dev, st.st_ino};
 }
 
 size_t File::ReadUpTo(void* buffer, size_t count, CallSite where) {

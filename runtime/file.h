@@ -26,12 +26,23 @@ class File {
   File& operator=(const File&) = delete;
   ~File();  // closes quietly if still open
 
-  // Opens an existing file for reading and writing. A file none of whose
-  // write permission bits is set counts as read-only and does not open,
-  // whoever runs the program. Returns the errno on failure, 0 on success.
+  // Opens an existing regular file for reading and writing. A file none of
+  // whose write permission bits is set counts as read-only and does not
+  // open, whoever runs the program. Opened without blocking, so that a pipe
+  // or a device at the name cannot hold the run up; anything but a regular
+  // file gives kNotRegularFile. Returns the errno on failure, 0 on success.
   static int TryOpenReadWrite(const std::string& path, File& out);
+  // The same, read-only; a failure is raised.
   static File OpenReadOnly(const std::string& path,
                            CallSite where = CallSite());
+
+  // The device and inode of the open file.
+  struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Identity&) const = default;
+  };
+  Identity identity(CallSite where = CallSite());
 
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }

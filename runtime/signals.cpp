@@ -108,6 +108,11 @@ void InstallTerminationHandlers() {
   Install(SIGTSTP, OnStop, SA_RESTART);
 }
 
+void IgnoreWriteSignals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
 void SetTerminalHandlers(TerminalFunction restore, TerminalFunction resume) {
   g_restore = restore;
   g_resume = resume;

@@ -32,6 +32,11 @@ void DrainWake();
 
 void InstallTerminationHandlers();
 
+// SIGPIPE and SIGXFSZ ignored: a closed output pipe and the file-size limit
+// are then failed writes (EPIPE, EFBIG) that the program answers itself,
+// instead of deaths that would leave a temporary file behind.
+void IgnoreWriteSignals();
+
 // Async-signal-safe functions that put the terminal back and take it again
 // (raw mode); nullptr for none. Called on termination, stop and continue.
 using TerminalFunction = void (*)();

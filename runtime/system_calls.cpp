@@ -1,6 +1,7 @@
 #include "runtime/system_calls.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,12 +26,18 @@ const SystemCalls kReal = {
     .fstat = [](int fd, struct stat* st) { return ::fstat(fd, st); },
     .stat = [](const char* path, struct stat* st) { return ::stat(path, st); },
     .lstat = [](const char* path, struct stat* st) { return ::lstat(path, st); },
-    .realpath = [](const char* path, char* resolved) { return ::realpath(path, resolved); },
+    .readlink = ::readlink,
     .faccessat = ::faccessat,
     .fchmod = ::fchmod,
+    .fchown = ::fchown,
+    .ftruncate = ::ftruncate,
+    .flock = ::flock,
     .rename = ::rename,
     .unlink = ::unlink,
     .mkostemp = ::mkostemp,
+    .opendir = ::opendir,
+    .readdir = ::readdir,
+    .closedir = ::closedir,
 };
 
 SystemCalls g_table = kReal;

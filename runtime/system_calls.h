@@ -3,6 +3,7 @@
 // tests can make any call fail, or raise a signal, at a chosen moment.
 // (The signal handlers call unlink directly: they may not go through a
 // table that a test has replaced.)
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -20,12 +21,18 @@ struct SystemCalls {
   int (*fstat)(int fd, struct stat* st);
   int (*stat)(const char* path, struct stat* st);
   int (*lstat)(const char* path, struct stat* st);
-  char* (*realpath)(const char* path, char* resolved);
+  ssize_t (*readlink)(const char* path, char* buffer, size_t size);
   int (*faccessat)(int dir_fd, const char* path, int mode, int flags);
   int (*fchmod)(int fd, mode_t mode);
+  int (*fchown)(int fd, uid_t owner, gid_t group);
+  int (*ftruncate)(int fd, off_t length);
+  int (*flock)(int fd, int operation);
   int (*rename)(const char* from, const char* to);
   int (*unlink)(const char* path);
   int (*mkostemp)(char* name_template, int flags);
+  DIR* (*opendir)(const char* path);
+  dirent* (*readdir)(DIR* dir);
+  int (*closedir)(DIR* dir);
 };
 
 // The table in force; starts as the real system calls.

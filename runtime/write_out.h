@@ -1,7 +1,8 @@
 #pragma once
 // Writes text to a terminal or standard output: interrupted and short
 // writes are continued, and a descriptor that takes nothing more is given
-// up on quietly, since there is nowhere left to report that.
+// up on quietly, since there is nowhere left to report that. A write held
+// up by a full pipe is given up on a break, which the console then reports.
 #include <string_view>
 
 namespace tvx {

@@ -68,12 +68,13 @@ struct Outcome {
   std::array<int, kOpCount> calls{};
 };
 
-Outcome RunIn(const std::string& dir, Fault fault, const std::function<void()>& body) {
+Outcome RunIn(const std::string& dir, Fault fault, const std::function<void()>& body,
+              Fault second = {}) {
   const int back = ::open(".", O_RDONLY | O_DIRECTORY);
   EXPECT_EQ(::chdir(dir.c_str()), 0);
   Outcome outcome;
   {
-    FaultInjector injector(fault);
+    FaultInjector injector(fault, second);
     try {
       body();
     } catch (const Stop& stop) {
@@ -90,54 +91,149 @@ Outcome RunIn(const std::string& dir, Fault fault, const std::function<void()>& 
   return outcome;
 }
 
-TEST(FaultInjection, TvxEndsAsDocumentedAndLosesNothing) {
-  Board board;
-  board.SetUsers({{"609", 1}, {"609-1", 1}, {"215", 1}, {"609", 0}, {"(609)", 3}});
-  board.SetTemplate("|LC of |TU local, |LP%\r\n\x1aSAUCE");
-  const std::string previous = "previous screen";
-  auto inputs = [&] {
+// A board for the sweeps, with a run of tvx on it under a fault.
+class SweepBoard {
+ public:
+  SweepBoard() {
+    board.SetUsers({{"609", 1}, {"609-1", 1}, {"215", 1}, {"609", 0}, {"(609)", 3}});
+    board.SetTemplate("|LC of |TU local, |LP%\r\n\x1aSAUCE");
+    inputs_before = Inputs();
+  }
+  std::string Inputs() const {
     return ReadAll(board.Path("TVX.CFG")) + ReadAll(board.Path("bbs/CONFIG.BBS")) +
            ReadAll(board.Path("data/USER.LST")) + ReadAll(board.Screen("TVXFRAME.ANS"));
-  };
-  const std::string inputs_before = inputs();
-  auto run = [&](Fault fault) {
-    WriteAll(board.Screen("TVX.ANS"), previous);
+  }
+  Outcome Run(Fault fault, Fault second = {}) {
+    WriteAll(board.Screen("TVX.ANS"), kPrevious);
     const int null = ::open("/dev/null", O_WRONLY);
     LineTerminal terminal(null, false, false);
     Console console(terminal);
     console.Open();
-    const Outcome outcome =
-        RunIn(board.root(), fault, [&] { StatisticsRun(console, board.Path("bbs/")); });
+    const Outcome outcome = RunIn(
+        board.root(), fault, [&] { StatisticsRun(console, board.Path("bbs/")); }, second);
     ::close(null);
     return outcome;
-  };
+  }
+  std::string Screen() const { return ReadAll(board.Screen("TVX.ANS")); }
+  std::vector<std::string> Files() const { return board.ScreenFiles(); }
 
-  const Outcome clean = run({});
+  static constexpr const char* kPrevious = "previous screen";
+  static constexpr const char* kGood = "1 of 3 local, 33%\r\n";
+  Board board;
+  std::string inputs_before;
+};
+
+const std::vector<std::string> kScreenFiles = {"TVX.ANS", "TVXFRAME.ANS"};
+
+// The statuses a failure of err may give a tvx run; 255 when CONFIG.BBS,
+// TVX.CFG or USER.LST would not open.
+bool AllowedTvxStatus(int err, int status) {
+  return StatusesFor(err).count(status) != 0 || status == 255;
+}
+
+TEST(FaultInjection, TvxEndsAsDocumentedAndLosesNothing) {
+  SweepBoard b;
+  const Outcome clean = b.Run({});
   ASSERT_EQ(clean.status, 0);
-  const std::string good = ReadAll(board.Screen("TVX.ANS"));
-  ASSERT_EQ(good, "1 of 3 local, 33%\r\n");
+  ASSERT_EQ(b.Screen(), SweepBoard::kGood);
 
   Sweep("tvx", clean.calls, [&](const Fault& fault, const std::string& label) {
-    const Outcome outcome = run(fault);
+    const Outcome outcome = b.Run(fault);
     const std::string what = label + " -> " + std::to_string(outcome.status);
     ASSERT_TRUE(outcome.fired) << what;
-    const std::string screen = ReadAll(board.Screen("TVX.ANS"));
-    EXPECT_EQ(inputs(), inputs_before) << what;  // the inputs are never written
-    EXPECT_EQ(board.ScreenFiles(), (std::vector<std::string>{"TVX.ANS", "TVXFRAME.ANS"})) << what;
-    if (fault.err == EINTR || fault.err == 0 || outcome.status == 0) {
-      // Interrupted calls and short transfers are continued, never reported.
-      if (fault.err == EINTR || fault.err == 0) {
-        EXPECT_EQ(outcome.status, 0) << what;
-      }
-      EXPECT_EQ(screen, good) << what;
+    EXPECT_EQ(b.Inputs(), b.inputs_before) << what;  // the inputs are never written
+    if (b.Files() != kScreenFiles) {
+      // Only a false "not there" just after the temporary file was made
+      // leaves one: the run takes it as removed by another run's clean-up.
+      // The next run in the folder removes it.
+      EXPECT_TRUE(fault.op == Op::kLstat && fault.err == ENOENT) << what;
+      EXPECT_EQ(b.Run({}).status, 0) << what;
+      EXPECT_EQ(b.Files(), kScreenFiles) << what;
       return;
     }
-    // A failure leaves the previous screen, or the new one complete when
-    // only the syncing or closing after the rename failed.
-    EXPECT_TRUE(screen == previous || screen == good) << what;
-    std::set<int> allowed = StatusesFor(fault.err);
-    allowed.insert(255);  // CONFIG.BBS, TVX.CFG or USER.LST would not open
-    EXPECT_TRUE(allowed.count(outcome.status)) << what;
+    // Status 0 always means the new screen is in place; a failure status
+    // always means the previous one is. Interrupted calls and short
+    // transfers are continued, never reported.
+    if (fault.err == EINTR || fault.err == 0) {
+      EXPECT_EQ(outcome.status, 0) << what;
+    }
+    if (outcome.status == 0) {
+      EXPECT_EQ(b.Screen(), SweepBoard::kGood) << what;
+    } else {
+      EXPECT_EQ(b.Screen(), SweepBoard::kPrevious) << what;
+      EXPECT_TRUE(AllowedTvxStatus(fault.err, outcome.status)) << what;
+    }
+  });
+}
+
+// A failed write of the screen, and the removal of its temporary file
+// failing too: the run reports the write, the previous screen stays, and
+// the temporary file left is removed by the next run.
+TEST(FaultInjection, TvxWhenTheTemporaryFileCannotBeRemoved) {
+  SweepBoard b;
+  for (const int err : kErrors) {
+    if (err == 0) continue;
+    const Outcome outcome = b.Run({Op::kWrite, 1, ENOSPC}, {Op::kUnlink, 1, err});
+    const std::string what = "unlink " + std::to_string(err) + " -> " + std::to_string(outcome.status);
+    EXPECT_EQ(outcome.status, 101) << what;
+    EXPECT_EQ(b.Screen(), SweepBoard::kPrevious) << what;
+    EXPECT_EQ(b.Inputs(), b.inputs_before) << what;
+    if (err == EINTR) {
+      EXPECT_EQ(b.Files(), kScreenFiles) << what;
+    }
+    EXPECT_EQ(b.Run({}).status, 0) << what;
+    EXPECT_EQ(b.Files(), kScreenFiles) << what;
+  }
+}
+
+// The screen with a second hard link is rewritten in place, the one path
+// that is not atomic: a failure leaves the previous screen or a part of the
+// new one, never a temporary file, and both names stay one file.
+TEST(FaultInjection, TvxRewritingInPlace) {
+  SweepBoard b;
+  const std::string screen = b.board.Screen("TVX.ANS");
+  const std::string link = b.board.Path("TVX-LINK.ANS");
+  auto run = [&](Fault fault) {
+    const Outcome outcome = b.Run(fault);
+    ::unlink(link.c_str());
+    return outcome;
+  };
+  auto linked_run = [&](Fault fault) {
+    WriteAll(screen, SweepBoard::kPrevious);
+    EXPECT_EQ(::link(screen.c_str(), link.c_str()), 0);
+    return run(fault);
+  };
+  // SweepBoard::Run writes the previous screen through the name, keeping the link.
+  const Outcome clean = linked_run({});
+  ASSERT_EQ(clean.status, 0);
+  ASSERT_EQ(b.Screen(), SweepBoard::kGood);
+  ASSERT_GT(clean.calls[static_cast<int>(Op::kFtruncate)], 0);  // it took the in-place path
+
+  Sweep("tvx in place", clean.calls, [&](const Fault& fault, const std::string& label) {
+    WriteAll(screen, SweepBoard::kPrevious);
+    EXPECT_EQ(::link(screen.c_str(), link.c_str()), 0);
+    const Outcome outcome = b.Run(fault);
+    const std::string what = label + " -> " + std::to_string(outcome.status);
+    // Still one file; unless a false "not there" made the run write a new
+    // screen, as it would for a screen that had gone.
+    if (!(fault.op == Op::kLstat && fault.err == ENOENT)) {
+      EXPECT_EQ(ReadAll(link), b.Screen()) << what;
+    }
+    ::unlink(link.c_str());
+    ASSERT_TRUE(outcome.fired) << what;
+    EXPECT_EQ(b.Inputs(), b.inputs_before) << what;
+    EXPECT_EQ(b.Files(), kScreenFiles) << what;
+    if (fault.err == EINTR || fault.err == 0) {
+      EXPECT_EQ(outcome.status, 0) << what;
+    }
+    const std::string shown = b.Screen();
+    if (outcome.status == 0) {
+      EXPECT_EQ(shown, SweepBoard::kGood) << what;
+    } else {
+      EXPECT_TRUE(shown == SweepBoard::kPrevious ||
+                  std::string(SweepBoard::kGood).starts_with(shown)) << what << ": " << shown;
+      EXPECT_TRUE(AllowedTvxStatus(fault.err, outcome.status)) << what;
+    }
   });
 }
 

@@ -47,14 +47,25 @@ ssize_t Transfer(int fd, Buffer buffer, size_t count) {
   return (Real().*member)(fd, buffer, count);
 }
 
-// A failed close still releases the descriptor, as on Linux.
-int Close(int fd) {
-  if (FaultInjector::Hit(Op::kClose)) {
-    Real().close(fd);
+// A failed close still releases the descriptor (or the folder), as on Linux.
+template <Op op, typename Handle, int (*SystemCalls::*member)(Handle)>
+int Close(Handle handle) {
+  if (FaultInjector::Hit(op)) {
+    (Real().*member)(handle);
     errno = FaultInjector::fault().err;
     return -1;
   }
-  return Real().close(fd);
+  return (Real().*member)(handle);
+}
+
+// A failed readdir returns null with errno set; the end of the folder
+// returns null with errno unchanged.
+dirent* Readdir(DIR* dir) {
+  if (FaultInjector::Hit(Op::kReaddir)) {
+    errno = FaultInjector::fault().err;
+    return nullptr;
+  }
+  return Real().readdir(dir);
 }
 
 const SystemCalls kFaulty = {
@@ -63,24 +74,31 @@ const SystemCalls kFaulty = {
     .write = Transfer<Op::kWrite, const void*, &SystemCalls::write>,
     .lseek = Wrap<Op::kLseek, &SystemCalls::lseek>::Call,
     .fsync = Wrap<Op::kFsync, &SystemCalls::fsync>::Call,
-    .close = Close,
+    .close = Close<Op::kClose, int, &SystemCalls::close>,
     .fstat = Wrap<Op::kFstat, &SystemCalls::fstat>::Call,
     .stat = Wrap<Op::kStat, &SystemCalls::stat>::Call,
     .lstat = Wrap<Op::kLstat, &SystemCalls::lstat>::Call,
-    .realpath = Wrap<Op::kRealpath, &SystemCalls::realpath>::Call,
+    .readlink = Wrap<Op::kReadlink, &SystemCalls::readlink>::Call,
     .faccessat = Wrap<Op::kFaccessat, &SystemCalls::faccessat>::Call,
     .fchmod = Wrap<Op::kFchmod, &SystemCalls::fchmod>::Call,
+    .fchown = Wrap<Op::kFchown, &SystemCalls::fchown>::Call,
+    .ftruncate = Wrap<Op::kFtruncate, &SystemCalls::ftruncate>::Call,
+    .flock = Wrap<Op::kFlock, &SystemCalls::flock>::Call,
     .rename = Wrap<Op::kRename, &SystemCalls::rename>::Call,
     .unlink = Wrap<Op::kUnlink, &SystemCalls::unlink>::Call,
     .mkostemp = Wrap<Op::kMkostemp, &SystemCalls::mkostemp>::Call,
+    .opendir = Wrap<Op::kOpendir, &SystemCalls::opendir>::Call,
+    .readdir = Readdir,
+    .closedir = Close<Op::kClosedir, DIR*, &SystemCalls::closedir>,
 };
 
 }  // namespace
 
 const char* OpName(Op op) {
   static const char* const names[kOpCount] = {
-      "open",  "read",     "write",     "lseek",  "fsync",  "close",  "fstat",   "stat",
-      "lstat", "realpath", "faccessat", "fchmod", "rename", "unlink", "mkostemp"};
+      "open",   "read",    "write",   "lseek",   "fsync",    "close",  "fstat",
+      "stat",   "lstat",   "readlink", "faccessat", "fchmod", "fchown", "ftruncate",
+      "flock",  "rename",  "unlink",  "mkostemp", "opendir", "readdir", "closedir"};
   return names[static_cast<int>(op)];
 }
 

@@ -11,10 +11,11 @@
 namespace tvx::testing {
 
 enum class Op {
-  kOpen, kRead, kWrite, kLseek, kFsync, kClose, kFstat, kStat, kLstat, kRealpath,
-  kFaccessat, kFchmod, kRename, kUnlink, kMkostemp,
+  kOpen, kRead, kWrite, kLseek, kFsync, kClose, kFstat, kStat, kLstat, kReadlink,
+  kFaccessat, kFchmod, kFchown, kFtruncate, kFlock, kRename, kUnlink, kMkostemp,
+  kOpendir, kReaddir, kClosedir,
 };
-inline constexpr int kOpCount = 15;
+inline constexpr int kOpCount = 21;
 const char* OpName(Op op);
 inline bool MovesBytes(Op op) { return op == Op::kRead || op == Op::kWrite; }
 
