@@ -288,7 +288,7 @@ TEST(FaultInjection, SignalsAtEveryCallNeverLeaveAPartialScreen) {
   board.SetUsers(std::vector<User>(50, User{"215-555-0100", 1}));
   const std::string previous = "previous";
   const std::string complete = "49 users\r\n";
-  auto run = [&](Fault fault) {
+  auto run = [&](Fault fault, bool hup_ignored = false) {
     WriteAll(board.Screen("TVX.ANS"), previous);
     struct Result {
       int status = -1;
@@ -300,6 +300,7 @@ TEST(FaultInjection, SignalsAtEveryCallNeverLeaveAPartialScreen) {
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::close(pipe_fds[0]);
+      if (hup_ignored) std::signal(SIGHUP, SIG_IGN);  // as nohup leaves it
       InstallBreakHandler();
       InstallTerminationHandlers();
       const int null = ::open("/dev/null", O_WRONLY);
@@ -352,8 +353,25 @@ TEST(FaultInjection, SignalsAtEveryCallNeverLeaveAPartialScreen) {
       ++runs;
     }
   }
-  std::printf("signals: %d runs, one before each of %d calls for each of 3 signals\n", runs,
-              clean.calls);
+  // A break that interrupts a blocked call ends the run at once, with 255.
+  for (int nth = 1; nth <= clean.calls; ++nth) {
+    const auto outcome = run({.nth = nth, .err = EINTR, .signal = SIGINT});
+    const std::string what = "break in call " + std::to_string(nth);
+    EXPECT_EQ(outcome.status, 255) << what;
+    const std::string screen = ReadAll(board.Screen("TVX.ANS"));
+    EXPECT_TRUE(screen == previous || screen == complete) << what;
+    EXPECT_EQ(board.ScreenFiles(), (std::vector<std::string>{"TVX.ANS", "TVXFRAME.ANS"})) << what;
+    ++runs;
+  }
+  // A signal ignored when the run started stays ignored: nohup protects it.
+  for (int nth = 1; nth <= clean.calls; ++nth) {
+    const auto outcome = run({.nth = nth, .signal = SIGHUP}, true);
+    EXPECT_EQ(outcome.status, 0) << "ignored SIGHUP before call " << nth;
+    EXPECT_EQ(ReadAll(board.Screen("TVX.ANS")), complete) << "ignored SIGHUP before call " << nth;
+    ++runs;
+  }
+  std::printf("signals: %d runs, one before each of %d calls for each of 3 signals, a break "
+              "in each, and an ignored SIGHUP\n", runs, clean.calls);
 }
 
 }  // namespace

@@ -123,6 +123,11 @@ bool FaultInjector::Hit(Op op) {
       if (self.total_ == f.nth) {
         self.fired_ = true;
         std::raise(f.signal);
+        // With err set, the call fails as one interrupted while blocked.
+        if (f.err != 0) {
+          self.hit_ = &f;
+          return true;
+        }
       }
       continue;
     }

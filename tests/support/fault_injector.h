@@ -20,8 +20,9 @@ const char* OpName(Op op);
 inline bool MovesBytes(Op op) { return op == Op::kRead || op == Op::kWrite; }
 
 // What the chosen call does instead: fail with err, or (err 0) transfer
-// fewer bytes than asked. With signal set, op and err are not used: the
-// signal is raised before the nth call of any operation, which then runs.
+// fewer bytes than asked. With signal set, op is not used: the signal is
+// raised before the nth call of any operation, which then runs, or with err
+// set fails with err (EINTR: as a call blocked when the signal came).
 struct Fault {
   Op op = Op::kOpen;
   int nth = 0;  // 0: no fault, only counting

@@ -1,6 +1,10 @@
 #include "tests/support/run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,16 +17,26 @@ namespace tvx::testing {
 
 RunResult RunProgram(const std::string& program, const RunOptions& options) {
   int out[2];
+  int err[2];
   int in[2];
-  if (::pipe(out) != 0 || ::pipe(in) != 0) throw std::runtime_error("pipe failed");
+  if (::pipe(out) != 0 || ::pipe(err) != 0 || ::pipe(in) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     ::setsid();  // no controlling terminal: console lines go to standard output
     ::dup2(in[0], STDIN_FILENO);
     ::dup2(out[1], STDOUT_FILENO);
-    ::close(in[1]);
-    ::close(out[0]);
+    ::dup2(err[1], STDERR_FILENO);
+    for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    if (options.broken_output) {
+      int broken[2];
+      if (::pipe(broken) != 0) ::_exit(126);
+      ::dup2(broken[1], STDOUT_FILENO);
+      ::close(broken[0]);
+      ::close(broken[1]);
+    }
+    for (const int fd : options.closed) ::close(fd);
+    ::umask(022);
     if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(126);
     for (const auto& [name, value] : options.environment) {
       if (value) {
@@ -31,24 +45,52 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
         ::unsetenv(name.c_str());
       }
     }
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    for (const int sig : options.ignored) std::signal(sig, SIG_IGN);
+    if (options.file_size_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                         static_cast<rlim_t>(options.file_size_limit)};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
+    if (options.as_user >= 0) {
+      const auto id = static_cast<uid_t>(options.as_user);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(126);
+    }
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& a : options.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   ::close(in[0]);
   ::close(out[1]);
+  ::close(err[1]);
   if (!options.input.empty()) {
     (void)!::write(in[1], options.input.data(), options.input.size());
   }
   ::close(in[1]);
   RunResult result;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    result.output.append(buffer, static_cast<size_t>(n));
+  // Both outputs read as they come, so that neither pipe can fill and stall.
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.output, &result.errors};
+  int open_count = 2;
+  while (open_count > 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(n));
+      } else if (!(n < 0 && errno == EINTR)) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
   }
-  ::close(out[0]);
   int wstatus = 0;
   while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
   }
