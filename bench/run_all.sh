@@ -19,3 +19,4 @@ bench/census_run.sh build/default 100000
 echo "== tvxcfg on a terminal"
 build/default/tests/unit_tests --gtest_filter='Configurator.SendsLittle' 2>&1 | grep '^bytes:'
 build/default/esc_latency "$PWD/build/default/tvxcfg"
+build/default/paste_cost "$PWD/build/default/tvxcfg"

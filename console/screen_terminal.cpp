@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
 #include "console/terminal_colours.h"
@@ -180,6 +181,13 @@ bool ScreenTerminal::WaitKey(KeyEvent& key) {
     if (key.ch == 3) {
       RequestBreak();  // Ctrl-C is the break key
       return true;
+    }
+    if (key.ch == 26) {
+      // Ctrl-Z, which raw mode delivers as a byte: stop as the shell's job
+      // control expects; the handler puts the terminal back first and
+      // takes it again, with a full repaint, when the job continues.
+      std::raise(SIGTSTP);
+      continue;
     }
     // Keys typed while the notice shows would act on a screen nobody sees.
     if (too_small_) continue;

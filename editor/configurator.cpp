@@ -1,5 +1,7 @@
 #include "editor/configurator.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "editor/light_bar.h"
@@ -8,6 +10,7 @@
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
 #include "runtime/file.h"
+#include "runtime/system_calls.h"
 
 namespace tvx {
 namespace {
@@ -74,6 +77,27 @@ void Save(File& file, const ConfigRecord& record, const ConfigRecord& loaded) {
   }
 }
 
+// Whether the name still leads to the open file; false when it has gone.
+bool NameLeadsTo(const char* name, File& file) {
+  struct stat st{};
+  if (RetryInterrupted([&] { return Sys().stat(name, &st); }) != 0) return false;
+  return file.identity() == File::Identity{st.st_dev, st.st_ino};
+}
+
+// The save at Quit. When TVX.CFG has been replaced (renamed over) during
+// the session, the open file is no longer TVX.CFG: the record goes to the
+// file that now has the name, by the same rules as at the start.
+void SaveWhereTheNameLeads(File& file, const ConfigRecord& record, const ConfigRecord& loaded) {
+  if (NameLeadsTo(kConfigFileName, file)) {
+    Save(file, record, loaded);
+    return;
+  }
+  File current = OpenConfig();
+  const ConfigRecord there = ReadConfig(current);
+  Save(current, record, there);
+  current.Close();
+}
+
 }  // namespace
 
 bool ConfigChanged(const ConfigRecord& loaded, const ConfigRecord& current) {
@@ -112,7 +136,7 @@ void ConfiguratorRun(Console& console, const std::function<void()>& on_loaded) {
 
   console.WriteLine("Quiting...");
   console.Flush();
-  if (ConfigChanged(loaded, config)) Save(file, config, loaded);
+  if (ConfigChanged(loaded, config)) SaveWhereTheNameLeads(file, config, loaded);
   file.Close();
 }
 

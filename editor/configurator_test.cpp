@@ -62,7 +62,10 @@ class Editor {
     console_.Open();
     int status = 0;
     try {
-      ConfiguratorRun(console_, [this] { loaded_ = true; });
+      ConfiguratorRun(console_, [this] {
+        loaded_ = true;
+        if (after_load_) after_load_();
+      });
     } catch (const Stop& stop) {
       status = stop.status();
     } catch (const Failure& failure) {
@@ -73,6 +76,9 @@ class Editor {
   }
 
   bool loaded() const { return loaded_; }
+  // Done once the file has been read: what another program might do then.
+  void AfterLoad(std::function<void()> action) { after_load_ = std::move(action); }
+  std::string Path(const std::string& name) const { return dir_ / name; }
   bool Drawn() const {
     for (size_t i = 0; i < kCellMemorySize; i += 2) {
       if (console_.Cells()[i] != ' ') return true;
@@ -93,6 +99,7 @@ class Editor {
   HeadlessTerminal terminal_;
   Console console_{terminal_};
   bool loaded_ = false;
+  std::function<void()> after_load_;
 };
 
 TEST(Configurator, QuitAtOnceWritesNothing) {
@@ -275,6 +282,38 @@ TEST(Configurator, ASaveRewritesThirtyBytesInPlace) {
   expected[27] = '2';
   expected[28] = '1';
   EXPECT_EQ(e.File(), expected);
+}
+
+// TVX.CFG replaced by a rename while the editor runs: the save goes to the
+// file that now has the name, and the old, unlinked one is left alone. With
+// no file at the name any more, the save fails as a missing TVX.CFG does.
+TEST(Configurator, SavesWhereTheNameNowLeads) {
+  const std::string replacement = testing::ConfigBytes("NEW.ANS", "NEWFRAME.ANS", "856") + "tail";
+  {
+    Editor e;
+    e.SetFile(kDefaults);
+    e.AfterLoad([&] {
+      ::link(e.Path("TVX.CFG").c_str(), e.Path("old").c_str());  // keeps the old file to look at
+      WriteAll(e.Path("new"), replacement);
+      ::rename(e.Path("new").c_str(), e.Path("TVX.CFG").c_str());
+    });
+    e.Keys({kEnd, kUp, kEnter});
+    e.Type("215\r");
+    e.Keys({kEnd, kEnter});
+    ASSERT_EQ(e.Run(), 0);
+    EXPECT_EQ(e.File(), testing::ConfigBytes("TVX.ANS", "TVXFRAME.ANS", "215") + "tail");
+    EXPECT_EQ(ReadAll(e.Path("old")), kDefaults);
+  }
+  {
+    Editor e;
+    e.SetFile(kDefaults);
+    e.AfterLoad([&] { ::unlink(e.Path("TVX.CFG").c_str()); });
+    e.Keys({kEnd, kUp, kEnter});
+    e.Type("215\r");
+    e.Keys({kEnd, kEnter});
+    EXPECT_EQ(e.Run(), 2);  // never a success for a save that reached no TVX.CFG
+    EXPECT_FALSE(testing::Exists(e.Path("TVX.CFG")));
+  }
 }
 
 TEST(Configurator, ALengthBeyondTheCapacityIsShownAsTheCapacity) {

@@ -138,6 +138,31 @@ for sig in TERM HUP QUIT SEGV; do
   done
 done
 
+# Job control in an interactive shell: Ctrl-Z stops the editor with the
+# terminal put back for the shell; fg brings it back whole, with working keys.
+defaults
+tm kill-server 2>/dev/null
+run=$((run + 1))
+tm new-session -d -x 90 -y 30 -s s "cd '$work' && PS1='ready> ' exec bash --norc --noprofile -i"
+wait_for "ready>"
+tm send-keys -t s "TERM=xterm-256color '$tvxcfg'" Enter
+check "job control: the screen shows" wait_for "TVX Config"
+tm send-keys -t s C-z
+check "job control: stopped" wait_for "Stopped"
+tm send-keys -t s "clear; stty -a | tr ' ' '\n' | grep -E '^-?(icanon|echo|isig)\$' | tr '\n' ' '; echo" Enter
+check "job control: the shell has a cooked terminal" eventually bash -c \
+  "tmux -L '$(sock)' -f /dev/null capture-pane -p -t s | grep -qE '^icanon echo isig|^isig icanon echo|icanon.*echo'"
+tm send-keys -t s "clear; fg" Enter
+check "job control: repainted after fg" wait_for "Set back to default"
+check "job control: bar on the first entry" eventually bar_on_first
+tm send-keys -t s Down
+check "job control: keys work after fg" eventually bar_on 4 "Filename to write"
+tm send-keys -t s End Enter
+wait_for "Quiting..."
+tm send-keys -t s "echo EXIT=\$?" Enter  # the status of fg: the editor's
+check "job control: quit" wait_for "EXIT=0"
+check "job control: nothing saved" cmp -s "$work/TVX.CFG" "$examples/TVX.CFG"
+
 # A window smaller than 80 by 25 asks to be enlarged; the screen comes back.
 defaults
 start xterm-256color 70 20
