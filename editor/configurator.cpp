@@ -10,6 +10,7 @@
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
 #include "runtime/file.h"
+#include "runtime/name_lookup.h"
 #include "runtime/system_calls.h"
 
 namespace tvx {
@@ -17,11 +18,11 @@ namespace {
 
 enum Entry : int16_t { kSetDefaults = 1, kOutputName, kTemplateName, kAreaCode, kQuit };
 
+// TVX.CFG in the current folder, whatever the letter case of its name.
 File OpenConfig() {
   File file;
-  if (const int err = File::TryOpenReadWrite(kConfigFileName, file); err != 0) {
-    FailErrno(err, kConfigFileName);
-  }
+  const std::string path = FindPath(kConfigFileName);
+  if (const int err = File::TryOpenReadWrite(path, file); err != 0) FailErrno(err, path.c_str());
   return file;
 }
 
@@ -88,7 +89,7 @@ bool NameLeadsTo(const char* name, File& file) {
 // the session, the open file is no longer TVX.CFG: the record goes to the
 // file that now has the name, by the same rules as at the start.
 void SaveWhereTheNameLeads(File& file, const ConfigRecord& record, const ConfigRecord& loaded) {
-  if (NameLeadsTo(kConfigFileName, file)) {
+  if (NameLeadsTo(FindPath(kConfigFileName).c_str(), file)) {
     Save(file, record, loaded);
     return;
   }

@@ -57,12 +57,18 @@ const tvx::SystemCalls kMemory = {
     },
     .stat = [](const char*, struct stat*) { errno = ENOENT; return -1; },
     .lstat = [](const char*, struct stat*) { errno = ENOENT; return -1; },
-    .realpath = Unused<char*, const char*, char*>,
+    .readlink = Unused<ssize_t, const char*, char*, size_t>,
     .faccessat = Unused<int, int, const char*, int, int>,
     .fchmod = Unused<int, int, mode_t>,
+    .fchown = Unused<int, int, uid_t, gid_t>,
+    .ftruncate = Unused<int, int, off_t>,
+    .flock = Unused<int, int, int>,
     .rename = Unused<int, const char*, const char*>,
     .unlink = Unused<int, const char*>,
     .mkostemp = Unused<int, char*, int>,
+    .opendir = Unused<DIR*, const char*>,
+    .readdir = Unused<dirent*, DIR*>,
+    .closedir = Unused<int, DIR*>,
 };
 
 int FailureOf(void (*body)()) {

@@ -8,9 +8,10 @@
 
 namespace tvx {
 
-HostDirectories LoadHostConfig(Console& console, std::string_view bbs_dir) {
+HostDirectories LoadHostConfig(Console& console, HostPaths& paths) {
   File file;
-  if (File::TryOpenReadWrite(JoinPath(bbs_dir, "CONFIG.BBS"), file) != 0) {
+  const std::optional<std::string> path = paths.ResolveBbsDir("CONFIG.BBS");
+  if (!path || File::TryOpenReadWrite(*path, file) != 0) {
     console.WriteLine("CONFIG.BBS is not found.  Run Oblivion/2 to create one");
     throw Stop(255);
   }

@@ -3,11 +3,13 @@
 
 #include "console/console.h"
 #include "generator/host_files.h"
+#include "generator/host_paths.h"
 
 namespace tvx {
 
-// Reads the first record of bbs_dir + "CONFIG.BBS". When the file cannot be
-// opened it writes its message on the console and stops the run with 255.
-HostDirectories LoadHostConfig(Console& console, std::string_view bbs_dir);
+// Reads the first record of CONFIG.BBS in the folder BBSDIR names. When the
+// file cannot be opened it writes its message on the console and stops the
+// run with 255.
+HostDirectories LoadHostConfig(Console& console, HostPaths& paths);
 
 }  // namespace tvx

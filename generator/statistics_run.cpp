@@ -9,11 +9,13 @@
 #include "generator/census.h"
 #include "generator/format_percent.h"
 #include "generator/host_files.h"
+#include "generator/host_paths.h"
 #include "generator/load_host_config.h"
 #include "generator/template_expander.h"
 #include "runtime/buffered_writer.h"
 #include "runtime/failure.h"
 #include "runtime/file.h"
+#include "runtime/name_lookup.h"
 #include "runtime/replacement_file.h"
 #include "runtime/system_calls.h"
 
@@ -27,7 +29,7 @@ struct LoadedConfig {
 
 LoadedConfig LoadConfig(Console& console) {
   File file;
-  if (File::TryOpenReadWrite(kConfigFileName, file) != 0) {
+  if (File::TryOpenReadWrite(FindPath(kConfigFileName), file) != 0) {
     console.WriteLine("TVX.CFG not found.  Make sure this file is in the current dir.");
     throw Stop(255);
   }
@@ -38,9 +40,10 @@ LoadedConfig LoadConfig(Console& console) {
   return {record, identity};
 }
 
-File OpenUserList(Console& console, const HostDirectories& dirs) {
+File OpenUserList(Console& console, HostPaths& paths, const HostDirectories& dirs) {
   File file;
-  if (File::TryOpenReadWrite(JoinPath(dirs.DataDir, "USER.LST"), file) != 0) {
+  const std::optional<std::string> path = paths.Resolve(dirs.DataDir, "USER.LST");
+  if (!path || File::TryOpenReadWrite(*path, file) != 0) {
     console.WriteLine("USER.LST is not found.  Make sure DATA dir is correct in Obv/2 config.");
     throw Stop(255);
   }
@@ -93,12 +96,17 @@ void ExpandTemplate(File& source, BufferedWriter& out, TemplateExpander& expande
 void StatisticsRun(Console& console, std::string_view bbs_dir) {
   console.SetTextColor(15);
   console.WriteLine("Tolvane v1.50 by Darvik of <Zelk>");
-  const HostDirectories dirs = LoadHostConfig(console, bbs_dir);
+  HostPaths paths(bbs_dir);
+  const HostDirectories dirs = LoadHostConfig(console, paths);
   const LoadedConfig config = LoadConfig(console);
-  File user_list = OpenUserList(console, dirs);
+  File user_list = OpenUserList(console, paths, dirs);
 
-  const std::string output_path = JoinPath(dirs.ScreenDir, config.record.OutputName.view());
-  const std::string template_path = JoinPath(dirs.ScreenDir, config.record.TemplateName.view());
+  // A screen folder on a drive nothing maps is a folder that is not there.
+  const std::optional<std::string> screen_path = paths.Resolve(dirs.ScreenDir, config.record.OutputName.view());
+  const std::optional<std::string> source_path = paths.Resolve(dirs.ScreenDir, config.record.TemplateName.view());
+  if (!screen_path || !source_path) Fail(3);
+  const std::string& output_path = *screen_path;
+  const std::string& template_path = *source_path;
   CheckScreen(console, output_path, config.record.OutputName.view(), template_path,
               {{"USER.LST", user_list.identity()},
                {"CONFIG.BBS", dirs.ConfigIdentity},

@@ -1,0 +1,116 @@
+#include "generator/host_paths.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "generator/host_files.h"
+#include "runtime/dos_path.h"
+#include "runtime/name_lookup.h"
+#include "runtime/system_calls.h"
+#include "runtime/write_out.h"
+
+namespace tvx {
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> Folders(std::string_view linux_path) {
+  std::vector<std::string> folders;
+  size_t start = 0;
+  while (start <= linux_path.size()) {
+    const size_t slash = linux_path.find('/', start);
+    const std::string_view part =
+        linux_path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (!part.empty() && part != ".") folders.emplace_back(part);
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return folders;
+}
+
+void Say(const std::string& line) { WriteOut(2, line + "\n"); }
+
+}  // namespace
+
+HostPaths::HostPaths(std::string_view bbs_dir, Environment env)
+    : bbs_dir_(bbs_dir), env_(env ? std::move(env) : Environment([](const char* name) {
+        return static_cast<const char*>(std::getenv(name));
+      })) {}
+
+std::optional<std::string> HostPaths::ResolveBbsDir(std::string_view name) {
+  return Resolve(bbs_dir_, name, false);
+}
+
+std::optional<std::string> HostPaths::Resolve(std::string_view directory, std::string_view name) {
+  return Resolve(directory, name, !IsDosPath(bbs_dir_));
+}
+
+std::optional<std::string> HostPaths::Resolve(std::string_view directory, std::string_view name,
+                                              bool derive) {
+  const std::string joined = JoinPath(directory, name);
+  if (!IsDosPath(joined)) return FindPath(joined);
+  const DosPath dos = ParseDosPath(joined);
+  std::string path;
+  if (dos.drive != 0) {
+    const std::optional<std::string> folder = DriveFolder(dos.drive, dos.parts, derive);
+    if (!folder) return std::nullopt;
+    path = *folder;
+  }
+  for (size_t i = 0; i < dos.parts.size(); ++i) {
+    if (i > 0) path += '/';
+    path += dos.parts[i];
+  }
+  return FindPath(path);
+}
+
+std::optional<std::string> HostPaths::DriveFolder(char drive, const std::vector<std::string>& parts,
+                                                  bool derive) {
+  const std::string variable = std::string("TVX_DRIVE_") + drive;
+  if (const char* value = env_(variable.c_str()); value != nullptr) {
+    std::string folder = value;
+    if (folder.empty()) {
+      if (reported_.insert(drive).second) {
+        Say(variable + " is empty: set it to the folder of drive " + drive + ":.");
+      }
+      return std::nullopt;
+    }
+    if (folder.back() != '/') folder += '/';
+    struct stat st{};
+    if (RetryInterrupted([&] { return Sys().stat(folder.c_str(), &st); }) != 0 && reported_.insert(drive).second) {
+      Say(variable + " names " + folder + ", which does not exist.");
+    }
+    return folder;
+  }
+  if (derive && !parts.empty()) {
+    // The folders of the DOS path, the file name left out.
+    const std::vector<std::string> bbs = Folders(bbs_dir_);
+    const size_t dos_folders = parts.size() - 1;
+    for (size_t k = std::min(bbs.size(), dos_folders); k >= 1; --k) {
+      bool match = true;
+      for (size_t i = 0; i < k && match; ++i) {
+        match = SameIgnoringCase(bbs[bbs.size() - k + i], parts[i]);
+      }
+      if (!match) continue;
+      std::string folder = !bbs_dir_.empty() && bbs_dir_[0] == '/' ? "/" : "";
+      for (size_t i = 0; i + k < bbs.size(); ++i) folder += bbs[i] + "/";
+      return folder.empty() ? std::string("./") : folder;
+    }
+  }
+  if (reported_.insert(drive).second) {
+    Say(std::string("Drive ") + drive + ": is not mapped: set " + variable + " to its folder.");
+  }
+  return std::nullopt;
+}
+
+}  // namespace tvx

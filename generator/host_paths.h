@@ -1,0 +1,46 @@
+#pragma once
+// Where the board's files are on Linux. CONFIG.BBS names its folders as
+// the DOS board software wrote them ("C:\BBS\DATA\"); the board runs under
+// a DOS emulator that keeps each drive in a Linux folder.
+//
+// A DOS path's drive L: is the folder named by TVX_DRIVE_<L>; without one,
+// and with BBSDIR a Linux path, it is BBSDIR without the last k folders,
+// for the largest k >= 1 at which those equal the first k folders of the
+// DOS path (letter case aside): BBSDIR=/home/bbs/dos/c/BBS/ with
+// C:\BBS\DATA\ gives C: = /home/bbs/dos/c/. A BBSDIR that is itself a DOS
+// path needs its drive's variable. Every path is then looked up whatever
+// the letter case of its parts (name_lookup.h). Linux paths are joined as
+// before: directory and name as they stand.
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tvx {
+
+class HostPaths {
+ public:
+  using Environment = std::function<const char*(const char*)>;
+  // env looks up a variable, getenv by default.
+  explicit HostPaths(std::string_view bbs_dir, Environment env = {});
+
+  // The Linux path of directory + name, or nullopt when it is on a drive
+  // that nothing maps; that is said once per drive on standard error, with
+  // the variable to set, and the caller goes on as if the file were missing.
+  std::optional<std::string> Resolve(std::string_view directory, std::string_view name);
+  std::optional<std::string> ResolveBbsDir(std::string_view name);
+
+ private:
+  std::optional<std::string> Resolve(std::string_view directory, std::string_view name,
+                                     bool derive);
+  std::optional<std::string> DriveFolder(char drive, const std::vector<std::string>& parts,
+                                         bool derive);
+
+  std::string bbs_dir_;
+  Environment env_;
+  std::set<char> reported_;
+};
+
+}  // namespace tvx
