@@ -316,6 +316,18 @@ TEST(Configurator, SavesWhereTheNameNowLeads) {
   }
 }
 
+// A DOS emulator may have named it in lower case.
+TEST(Configurator, FindsALowerCaseTvxCfg) {
+  Editor e;
+  WriteAll(e.Path("tvx.cfg"), kDefaults);
+  e.Keys({kEnd, kUp, kEnter});
+  e.Type("215\r");
+  e.Keys({kEnd, kEnter});
+  ASSERT_EQ(e.Run(), 0);
+  EXPECT_EQ(ReadAll(e.Path("tvx.cfg")), testing::ConfigBytes("TVX.ANS", "TVXFRAME.ANS", "215"));
+  EXPECT_FALSE(testing::Exists(e.Path("TVX.CFG")));
+}
+
 TEST(Configurator, ALengthBeyondTheCapacityIsShownAsTheCapacity) {
   Editor e;
   std::string before = kDefaults;

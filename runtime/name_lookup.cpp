@@ -34,7 +34,7 @@ std::vector<std::string> CaseVariants(const std::string& folder, const std::stri
   while ((listing = Sys().opendir(dir.c_str())) == nullptr && RetryAfter(errno)) {
   }
   if (listing == nullptr) {
-    if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) return found;
+    if (errno == ENOENT || errno == ENOTDIR) return found;  // a missing folder holds nothing
     FailErrno(errno, dir.c_str());
   }
   struct Close {

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <algorithm>
+#include <cctype>
+#include <map>
 #include <set>
 #include <string>
 
@@ -92,19 +95,30 @@ Outcome RunIn(const std::string& dir, Fault fault, const std::function<void()>& 
 }
 
 // A board for the sweeps, with a run of tvx on it under a fault.
+// With lower_case, every file is named in lower case, as one DOS emulator
+// names the files it makes: then each look-up reads its folder.
 class SweepBoard {
  public:
-  SweepBoard() {
+  explicit SweepBoard(bool lower_case = false) {
     board.SetUsers({{"609", 1}, {"609-1", 1}, {"215", 1}, {"609", 0}, {"(609)", 3}});
     board.SetTemplate("|LC of |TU local, |LP%\r\n\x1aSAUCE");
+    if (lower_case) {
+      for (auto& [upper, lower] : names_) {
+        const std::string from = upper;
+        lower = from.substr(0, from.rfind('/') + 1);
+        for (size_t i = lower.size(); i < from.size(); ++i) lower += static_cast<char>(std::tolower(from[i]));
+        ::rename(board.Path(from).c_str(), board.Path(lower).c_str());
+      }
+    }
     inputs_before = Inputs();
   }
+  std::string Name(const std::string& upper) const { return board.Path(names_.at(upper)); }
   std::string Inputs() const {
-    return ReadAll(board.Path("TVX.CFG")) + ReadAll(board.Path("bbs/CONFIG.BBS")) +
-           ReadAll(board.Path("data/USER.LST")) + ReadAll(board.Screen("TVXFRAME.ANS"));
+    return ReadAll(Name("TVX.CFG")) + ReadAll(Name("bbs/CONFIG.BBS")) +
+           ReadAll(Name("data/USER.LST")) + ReadAll(Name("screens/TVXFRAME.ANS"));
   }
   Outcome Run(Fault fault, Fault second = {}) {
-    WriteAll(board.Screen("TVX.ANS"), kPrevious);
+    WriteAll(Screen(), kPrevious);
     const int null = ::open("/dev/null", O_WRONLY);
     LineTerminal terminal(null, false, false);
     Console console(terminal);
@@ -114,13 +128,27 @@ class SweepBoard {
     ::close(null);
     return outcome;
   }
-  std::string Screen() const { return ReadAll(board.Screen("TVX.ANS")); }
+  std::string Screen() const { return names_.at("screens/TVX.ANS") == "screens/TVX.ANS"
+                                          ? board.Screen("TVX.ANS") : board.Path("screens/tvx.ans"); }
+  std::string ScreenBytes() const { return ReadAll(Screen()); }
   std::vector<std::string> Files() const { return board.ScreenFiles(); }
+  std::vector<std::string> ExpectedFiles() const {
+    std::vector<std::string> files = {names_.at("screens/TVX.ANS").substr(8),
+                                      names_.at("screens/TVXFRAME.ANS").substr(8)};
+    std::sort(files.begin(), files.end());
+    return files;
+  }
 
   static constexpr const char* kPrevious = "previous screen";
   static constexpr const char* kGood = "1 of 3 local, 33%\r\n";
   Board board;
   std::string inputs_before;
+
+ private:
+  std::map<std::string, std::string> names_ = {
+      {"TVX.CFG", "TVX.CFG"},           {"bbs/CONFIG.BBS", "bbs/CONFIG.BBS"},
+      {"data/USER.LST", "data/USER.LST"}, {"screens/TVXFRAME.ANS", "screens/TVXFRAME.ANS"},
+      {"screens/TVX.ANS", "screens/TVX.ANS"}};
 };
 
 const std::vector<std::string> kScreenFiles = {"TVX.ANS", "TVXFRAME.ANS"};
@@ -131,24 +159,34 @@ bool AllowedTvxStatus(int err, int status) {
   return StatusesFor(err).count(status) != 0 || status == 255;
 }
 
-TEST(FaultInjection, TvxEndsAsDocumentedAndLosesNothing) {
-  SweepBoard b;
+void SweepTvx(bool lower_case) {
+  SweepBoard b(lower_case);
+  const char* program = lower_case ? "tvx, lower-case names" : "tvx";
   const Outcome clean = b.Run({});
   ASSERT_EQ(clean.status, 0);
-  ASSERT_EQ(b.Screen(), SweepBoard::kGood);
+  ASSERT_EQ(b.ScreenBytes(), SweepBoard::kGood);
 
-  Sweep("tvx", clean.calls, [&](const Fault& fault, const std::string& label) {
+  Sweep(program, clean.calls, [&](const Fault& fault, const std::string& label) {
     const Outcome outcome = b.Run(fault);
     const std::string what = label + " -> " + std::to_string(outcome.status);
     ASSERT_TRUE(outcome.fired) << what;
     EXPECT_EQ(b.Inputs(), b.inputs_before) << what;  // the inputs are never written
-    if (b.Files() != kScreenFiles) {
-      // Only a false "not there" just after the temporary file was made
-      // leaves one: the run takes it as removed by another run's clean-up.
-      // The next run in the folder removes it.
-      EXPECT_TRUE(fault.op == Op::kLstat && fault.err == ENOENT) << what;
+    if (b.Files() != b.ExpectedFiles()) {
+      // Only a false "not there" leaves another file: just after the
+      // temporary file was made, the run takes it as removed by another
+      // run's clean-up (the next run in the folder removes it); in a look-up
+      // it writes the screen under the name TVX.CFG spells, as for a board
+      // without one.
+      EXPECT_TRUE((fault.op == Op::kLstat || fault.op == Op::kOpendir) && fault.err == ENOENT)
+          << what;
+      const std::vector<std::string> expected = b.ExpectedFiles();
+      for (const std::string& f : b.Files()) {
+        if (std::find(expected.begin(), expected.end(), f) == expected.end() && f.rfind(".tvx", 0) != 0) {
+          ::unlink(b.board.Screen(f).c_str());
+        }
+      }
       EXPECT_EQ(b.Run({}).status, 0) << what;
-      EXPECT_EQ(b.Files(), kScreenFiles) << what;
+      EXPECT_EQ(b.Files(), b.ExpectedFiles()) << what;
       return;
     }
     // Status 0 always means the new screen is in place; a failure status
@@ -158,13 +196,19 @@ TEST(FaultInjection, TvxEndsAsDocumentedAndLosesNothing) {
       EXPECT_EQ(outcome.status, 0) << what;
     }
     if (outcome.status == 0) {
-      EXPECT_EQ(b.Screen(), SweepBoard::kGood) << what;
+      EXPECT_EQ(b.ScreenBytes(), SweepBoard::kGood) << what;
     } else {
-      EXPECT_EQ(b.Screen(), SweepBoard::kPrevious) << what;
+      EXPECT_EQ(b.ScreenBytes(), SweepBoard::kPrevious) << what;
       EXPECT_TRUE(AllowedTvxStatus(fault.err, outcome.status)) << what;
     }
   });
 }
+
+TEST(FaultInjection, TvxEndsAsDocumentedAndLosesNothing) { SweepTvx(false); }
+
+// Every name found by reading its folder: a folder read that fails ends
+// the run as documented, with nothing lost.
+TEST(FaultInjection, TvxOnLowerCaseNamesEndsAsDocumentedAndLosesNothing) { SweepTvx(true); }
 
 // A failed write of the screen, and the removal of its temporary file
 // failing too: the run reports the write, the previous screen stays, and
@@ -176,7 +220,7 @@ TEST(FaultInjection, TvxWhenTheTemporaryFileCannotBeRemoved) {
     const Outcome outcome = b.Run({Op::kWrite, 1, ENOSPC}, {Op::kUnlink, 1, err});
     const std::string what = "unlink " + std::to_string(err) + " -> " + std::to_string(outcome.status);
     EXPECT_EQ(outcome.status, 101) << what;
-    EXPECT_EQ(b.Screen(), SweepBoard::kPrevious) << what;
+    EXPECT_EQ(b.ScreenBytes(), SweepBoard::kPrevious) << what;
     EXPECT_EQ(b.Inputs(), b.inputs_before) << what;
     if (err == EINTR) {
       EXPECT_EQ(b.Files(), kScreenFiles) << what;
@@ -206,7 +250,7 @@ TEST(FaultInjection, TvxRewritingInPlace) {
   // SweepBoard::Run writes the previous screen through the name, keeping the link.
   const Outcome clean = linked_run({});
   ASSERT_EQ(clean.status, 0);
-  ASSERT_EQ(b.Screen(), SweepBoard::kGood);
+  ASSERT_EQ(b.ScreenBytes(), SweepBoard::kGood);
   ASSERT_GT(clean.calls[static_cast<int>(Op::kFtruncate)], 0);  // it took the in-place path
 
   Sweep("tvx in place", clean.calls, [&](const Fault& fault, const std::string& label) {
@@ -217,7 +261,7 @@ TEST(FaultInjection, TvxRewritingInPlace) {
     // Still one file; unless a false "not there" made the run write a new
     // screen, as it would for a screen that had gone.
     if (!(fault.op == Op::kLstat && fault.err == ENOENT)) {
-      EXPECT_EQ(ReadAll(link), b.Screen()) << what;
+      EXPECT_EQ(ReadAll(link), b.ScreenBytes()) << what;
     }
     ::unlink(link.c_str());
     ASSERT_TRUE(outcome.fired) << what;
@@ -226,7 +270,7 @@ TEST(FaultInjection, TvxRewritingInPlace) {
     if (fault.err == EINTR || fault.err == 0) {
       EXPECT_EQ(outcome.status, 0) << what;
     }
-    const std::string shown = b.Screen();
+    const std::string shown = b.ScreenBytes();
     if (outcome.status == 0) {
       EXPECT_EQ(shown, SweepBoard::kGood) << what;
     } else {

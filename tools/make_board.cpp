@@ -1,13 +1,21 @@
 // make_board: lays out a board for tests, the demo and the benchmark.
 //
 //   make_board DIR [--users N] [--seed S] [--area CODE] [--template FILE]
+//              [--emulator lower|upper]
 //
 // DIR gets CONFIG.BBS, DATA/USER.LST with record 0 and N users of mixed
 // phone styles and statuses (reproducible from the seed), SCREENS/ with the
 // template, and TVX.CFG. Prints the census the generator should find.
+//
+// With --emulator, DIR is drive C: of a DOS emulator and the board is laid
+// out as the emulator keeps it: DIR/BBS/ holds CONFIG.BBS, which names the
+// DOS folders C:\BBS\DATA\ and C:\BBS\SCREENS\, and TVX.CFG; every name
+// the emulator made is in lower case (as dosemu makes them) or upper case
+// (as DOSBox does). Run tvx in DIR/BBS (or bbs) with BBSDIR set to it.
 #include <sys/stat.h>
 
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +43,7 @@ struct Options {
   unsigned seed = 1;
   std::string area = "609";
   std::string template_path;
+  std::string emulator;  // "", "lower" or "upper"
 };
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -49,13 +58,16 @@ bool Parse(int argc, char** argv, Options& o) {
       o.area = argv[++i];
     } else if (arg == "--template" && has_value) {
       o.template_path = argv[++i];
+    } else if (arg == "--emulator" && has_value) {
+      o.emulator = argv[++i];
     } else if (o.dir.empty() && arg[0] != '-') {
       o.dir = arg;
     } else {
       return false;
     }
   }
-  return !o.dir.empty() && o.users >= 0 && o.area.size() <= 3;
+  return !o.dir.empty() && o.users >= 0 && o.area.size() <= 3 &&
+         (o.emulator.empty() || o.emulator == "lower" || o.emulator == "upper");
 }
 
 constexpr std::string_view kDefaultTemplate =
@@ -66,23 +78,44 @@ constexpr std::string_view kDefaultTemplate =
 int main(int argc, char** argv) {
   Options o;
   if (!Parse(argc, argv, o)) {
-    std::cerr << "usage: make_board DIR [--users N] [--seed S] [--area CODE] [--template FILE]\n";
+    std::cerr << "usage: make_board DIR [--users N] [--seed S] [--area CODE] [--template FILE]"
+                 " [--emulator lower|upper]\n";
     return 2;
   }
   std::string dir = o.dir;
   if (dir.back() != '/') dir += '/';
   ::mkdir(dir.c_str(), 0777);
-  ::mkdir((dir + "DATA").c_str(), 0777);
-  ::mkdir((dir + "SCREENS").c_str(), 0777);
+  // A name as the board's files have it on disk.
+  auto name = [&](std::string text) {
+    if (o.emulator == "lower") {
+      for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+  };
+  std::string data_dir = dir + "DATA/";
+  std::string screen_dir = dir + "SCREENS/";
+  std::string host_data = data_dir;
+  std::string host_screens = screen_dir;
+  if (!o.emulator.empty()) {
+    dir += name("BBS") + "/";
+    ::mkdir(dir.c_str(), 0777);
+    data_dir = dir + name("DATA") + "/";
+    screen_dir = dir + name("SCREENS") + "/";
+    host_data = "C:\\BBS\\DATA\\";
+    host_screens = "C:\\BBS\\SCREENS\\";
+  }
+  ::mkdir(data_dir.c_str(), 0777);
+  ::mkdir(screen_dir.c_str(), 0777);
 
-  bool ok = WriteFile(dir + "CONFIG.BBS", tvx::records::HostConfigBytes(dir + "DATA/", dir + "SCREENS/"));
-  ok = ok && WriteFile(dir + "TVX.CFG", tvx::records::ConfigBytes("TVX.ANS", "TVXFRAME.ANS", o.area));
+  bool ok = WriteFile(dir + name("CONFIG.BBS"), tvx::records::HostConfigBytes(host_data, host_screens));
+  ok = ok && WriteFile(dir + name("TVX.CFG"), tvx::records::ConfigBytes("TVX.ANS", "TVXFRAME.ANS", o.area));
 
+  const std::string template_file = screen_dir + name("TVXFRAME.ANS");
   if (o.template_path.empty()) {
-    ok = ok && WriteFile(dir + "SCREENS/TVXFRAME.ANS", kDefaultTemplate);
+    ok = ok && WriteFile(template_file, kDefaultTemplate);
   } else {
     std::ifstream in(o.template_path, std::ios::binary);
-    std::ofstream out(dir + "SCREENS/TVXFRAME.ANS", std::ios::binary | std::ios::trunc);
+    std::ofstream out(template_file, std::ios::binary | std::ios::trunc);
     out << in.rdbuf();
     ok = ok && in && out;
   }
@@ -95,7 +128,7 @@ int main(int argc, char** argv) {
   const std::vector<int16_t> statuses = {1, 1, 1, 1, 5, 32767, 0, -1, -32768};
 
   std::mt19937 random(o.seed);
-  std::ofstream users(dir + "DATA/USER.LST", std::ios::binary | std::ios::trunc);
+  std::ofstream users(data_dir + name("USER.LST"), std::ios::binary | std::ios::trunc);
   long local_count = 0;
   long distant_count = 0;
   for (long i = 0; i <= o.users; ++i) {
