@@ -27,14 +27,16 @@ bool Exists(const std::string& path) {
 }
 
 // The names in folder that equal name but for letter case, in byte order.
-std::vector<std::string> CaseVariants(const std::string& folder, const std::string& name) {
+// With quiet, a folder that cannot be read has none, instead of failing.
+std::vector<std::string> CaseVariants(const std::string& folder, const std::string& name,
+                                      bool quiet) {
   std::vector<std::string> found;
   const std::string dir = folder.empty() ? "." : folder;
   DIR* listing = nullptr;
   while ((listing = Sys().opendir(dir.c_str())) == nullptr && RetryAfter(errno)) {
   }
   if (listing == nullptr) {
-    if (errno == ENOENT || errno == ENOTDIR) return found;  // a missing folder holds nothing
+    if (quiet || errno == ENOENT || errno == ENOTDIR) return found;  // a missing folder holds nothing
     FailErrno(errno, dir.c_str());
   }
   struct Close {
@@ -52,7 +54,7 @@ std::vector<std::string> CaseVariants(const std::string& folder, const std::stri
     }
     if (SameIgnoringCase(entry->d_name, name)) found.emplace_back(entry->d_name);
   }
-  if (err != 0) FailErrno(err, dir.c_str());
+  if (err != 0 && !quiet) FailErrno(err, dir.c_str());
   std::sort(found.begin(), found.end());
   return found;
 }
@@ -88,7 +90,8 @@ std::string FindPath(const std::string& path) {
       // The file itself is looked for under every spelling, to warn when
       // there is more than one; a folder only when the exact one is missing.
       if (!exact || last) {
-        const std::vector<std::string> variants = CaseVariants(found, part);
+        // With the exact name there, the listing is only for the warning.
+        const std::vector<std::string> variants = CaseVariants(found, part, exact);
         if (!exact && !variants.empty()) chosen = Choose(part, variants);
         if (last && variants.size() > 1) {
           Diagnose("warning: " + (found.empty() ? std::string("./") : found) + ": " +
