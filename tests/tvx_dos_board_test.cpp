@@ -132,6 +132,14 @@ const Case kCases[] = {
        return Below(l, l.bbs + l.screens + "TVX.ANS");
      },
      0, "using USER.LST"},
+    {"the same-file guard on the names found: a screen named USER.LST is user.lst", "lower",
+     [](Layout& l, RunOptions&) {
+       SetHostDirs(l, "C:\\BBS\\DATA\\", "C:\\BBS\\DATA\\");
+       const std::string cfg = l.bbs + "tvx.cfg";
+       WriteAll(cfg, records::ConfigBytes("USER.LST", "TVXFRAME.ANS", "609"));
+       return std::string();
+     },
+     255, "user.lst is USER.LST itself.  Nothing written."},
     {"the screen folder on an unmapped drive", "upper",
      [](Layout& l, RunOptions&) {
        SetHostDirs(l, "C:\\BBS\\DATA\\", "E:\\SCREENS\\");
