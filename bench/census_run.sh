@@ -4,7 +4,9 @@
 #   bench/census_run.sh [BUILD_DIR] [USERS]
 #
 # Builds a board of USERS users (100000 by default, 239 MB) with make_board,
-# puts it in the page cache, then times RUNS pairs of runs, a tvx run and
+# drops it from the page cache and reads it back in, as a list is cached
+# once read from disk (in large folios, not the small pages that make_board's
+# writes leave), then times RUNS pairs of runs, a tvx run and
 # `cat USER.LST TVXFRAME.ANS > /dev/null`, interleaved so that drift of the
 # machine hits both alike, and prints the medians and their ratio. Then
 # tvx's peak RSS on a 10-user board and on the large one (/usr/bin/time).
@@ -26,7 +28,8 @@ done
 list="$work/big/DATA/USER.LST"
 frame="$work/big/SCREENS/TVXFRAME.ANS"
 echo "board: $users users, USER.LST $(stat -c %s "$list") bytes"
-cat "$list" "$frame" >/dev/null  # into the page cache
+for f in "$list" "$frame"; do dd if="$f" iflag=nocache count=0 status=none; done
+cat "$list" "$frame" >/dev/null  # back into the page cache, read as from disk
 
 cd "$work/big"
 export BBSDIR="$work/big/"

@@ -1,5 +1,6 @@
 // The configuration, host and user records read from any file bytes of any
 // size, served from memory through the system call table.
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -69,6 +70,9 @@ const tvx::SystemCalls kMemory = {
     .opendir = Unused<DIR*, const char*>,
     .readdir = Unused<dirent*, DIR*>,
     .closedir = Unused<int, DIR*>,
+    // No mapping of memory served files: the census takes the read path.
+    .mmap = [](void*, size_t, int, int, int, off_t) { errno = ENODEV; return MAP_FAILED; },
+    .munmap = Unused<int, void*, size_t>,
 };
 
 int FailureOf(void (*body)()) {

@@ -1,15 +1,25 @@
 #include "generator/census.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <string>
 #include <vector>
 
 #include "generator/host_files.h"
+#include "runtime/failure.h"
+#include "runtime/system_calls.h"
+#include "tests/support/temp_dir.h"
 #include "tools/board_records.h"
 
 namespace tvx {
 namespace {
+
+using testing::WriteAll;
 
 std::vector<uint8_t> UserRecord(const std::string& phone, int16_t status) {
   const std::string bytes = records::UserRecordBytes(phone, status);
@@ -51,6 +61,99 @@ TEST(Census, ComparesTheFirstThreeCharactersOfThePhone) {
     EXPECT_EQ(census.LocalCount, c.local ? 1 : 0) << c.phone << " for " << c.area;
     EXPECT_EQ(census.DistantCount, c.local ? 0 : 1) << c.phone << " for " << c.area;
   }
+}
+
+// The list read through mappings, or (with mmap failing, as on a file
+// system without it) through the read path.
+class ListCensus : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (!GetParam()) {
+      calls_.mmap = [](void*, size_t, int, int, int, off_t) -> void* {
+        errno = ENODEV;
+        return MAP_FAILED;
+      };
+    }
+    Sys() = calls_;
+  }
+  void TearDown() override { Sys() = RealSystemCalls(); }
+
+  // Counts a list of users (record 0 first) written to a file.
+  int Count(const std::string& bytes, Census& census) {
+    WriteAll(dir_ / "USER.LST", bytes);
+    File file;
+    EXPECT_EQ(File::TryOpenReadWrite(dir_ / "USER.LST", file), 0);
+    try {
+      census = CountUsers(file, "609");
+    } catch (const Failure& f) {
+      return f.number();
+    }
+    return 0;
+  }
+
+  SystemCalls calls_ = RealSystemCalls();
+  testing::TempDir dir_;
+};
+
+// Lists larger than a mapping window: records on both sides of each
+// window's end are counted once, whole.
+TEST_P(ListCensus, CountsAcrossWindowsAsTheRecordsSay) {
+  const size_t per_window = kCensusWindow / kUserRecordSize;
+  for (const size_t users : {size_t{0}, size_t{1}, per_window - 1, per_window, 2 * per_window + 7}) {
+    std::string bytes = records::UserRecordBytes("609-555-0100", 1);  // record 0
+    int local = 0;
+    int distant = 0;
+    for (size_t i = 0; i < users; ++i) {
+      const bool is_local = i % 3 == 0;
+      const int16_t status = i % 5 == 4 ? 0 : 1;
+      bytes += records::UserRecordBytes(is_local ? "609-555" : "215-555", status);
+      if (status > 0) (is_local ? local : distant) += 1;
+    }
+    Census census;
+    ASSERT_EQ(Count(bytes, census), 0) << users;
+    EXPECT_EQ(census.LocalCount, local) << users;
+    EXPECT_EQ(census.DistantCount, distant) << users;
+    EXPECT_EQ(census.TotalUsers, local + distant) << users;
+  }
+}
+
+TEST_P(ListCensus, AnEmptyListOrAPartialRecordFailsWith100) {
+  Census census;
+  EXPECT_EQ(Count("", census), 100);
+  EXPECT_EQ(Count(std::string(kUserRecordSize * 3 + 1, '\0'), census), 100);
+  EXPECT_EQ(Count(std::string(kUserRecordSize - 1, '\0'), census), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(MappedAndRead, ListCensus, ::testing::Bool(),
+                         [](const auto& test) { return test.param ? "Mapped" : "ReadPath"; });
+
+// The board's maintenance cuts the list short while it is mapped: the pages
+// past the new end raise SIGBUS, which ends the count as a record read
+// short. The cut is made through the seam, just after the window is mapped.
+TEST(ListCensusCutShort, ABusErrorIsAShortRecord) {
+  testing::TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 2000; ++i) bytes += records::UserRecordBytes("609", 1);
+  WriteAll(dir / "USER.LST", bytes);
+  static int list_fd = -1;
+  SystemCalls calls = RealSystemCalls();
+  calls.mmap = [](void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+    void* window = RealSystemCalls().mmap(address, length, protection, flags, fd, offset);
+    EXPECT_EQ(::ftruncate(list_fd, static_cast<off_t>(kUserRecordSize * 10)), 0);
+    return window;
+  };
+  File file;
+  ASSERT_EQ(File::TryOpenReadWrite(dir / "USER.LST", file), 0);
+  list_fd = file.fd();
+  Sys() = calls;
+  int number = 0;
+  try {
+    CountUsers(file, "609");
+  } catch (const Failure& f) {
+    number = f.number();
+  }
+  Sys() = RealSystemCalls();
+  EXPECT_EQ(number, 100);
 }
 
 }  // namespace

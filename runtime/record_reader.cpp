@@ -17,15 +17,16 @@ constexpr size_t kPage = 4096;
 
 void RecordReader::FreeAligned::operator()(uint8_t* p) const { std::free(p); }
 
-RecordReader::RecordReader(File& file, size_t record_size)
+RecordReader::RecordReader(File& file, size_t record_size, uint64_t start)
     : file_(file),
       record_size_(record_size),
       front_((record_size + kPage - 1) / kPage * kPage),
-      length_(file.Size()) {
+      length_(file.Size()),
+      position_(start) {
   buffer_.reset(static_cast<uint8_t*>(std::aligned_alloc(kPage, front_ + kChunk)));
   if (!buffer_) throw std::bad_alloc();
   begin_ = end_ = front_;
-  ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  ::posix_fadvise(file.fd(), static_cast<off_t>(start), 0, POSIX_FADV_SEQUENTIAL);
 }
 
 const uint8_t* RecordReader::Next(CallSite where) {

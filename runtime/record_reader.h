@@ -16,7 +16,8 @@ class RecordReader {
  public:
   static constexpr size_t kChunk = 128 * 1024;
 
-  RecordReader(File& file, size_t record_size);
+  // Reads from byte offset start, where the file must stand.
+  RecordReader(File& file, size_t record_size, uint64_t start = 0);
 
   // The end is reached when the byte position is at or past the length the
   // file had when the reader started; a partial record is more data.
@@ -34,7 +35,7 @@ class RecordReader {
   size_t record_size_;
   size_t front_;  // room before the chunk for a split record, page-aligned
   uint64_t length_;
-  uint64_t position_ = 0;
+  uint64_t position_;
   std::unique_ptr<uint8_t, FreeAligned> buffer_;
   size_t begin_ = 0;  // unread bytes are [begin_, end_)
   size_t end_ = 0;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csetjmp>
 #include <cerrno>
 #include <cstring>
 
@@ -47,6 +48,17 @@ void OnTerminate(int sig) {
   sigaddset(&mask, sig);
   sigprocmask(SIG_UNBLOCK, &mask, nullptr);
   std::raise(sig);
+}
+
+sigjmp_buf g_bus_jump;
+volatile std::sig_atomic_t g_bus_armed = 0;
+
+void OnBusError(int sig) {
+  if (g_bus_armed) {
+    g_bus_armed = 0;
+    siglongjmp(g_bus_jump, 1);
+  }
+  OnTerminate(sig);  // not from a guarded scan: a crash
 }
 
 void OnStop(int) {
@@ -111,6 +123,25 @@ void InstallTerminationHandlers() {
 void IgnoreWriteSignals() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool ScanGuardingBusErrors(void (*scan)(void* context), void* context) {
+  struct sigaction action{};
+  action.sa_handler = OnBusError;
+  sigemptyset(&action.sa_mask);
+  struct sigaction previous{};
+  sigaction(SIGBUS, &action, &previous);
+  volatile bool completed = false;
+  // The mask is saved and put back by the jump: SIGBUS is blocked while its
+  // handler runs.
+  if (sigsetjmp(g_bus_jump, 1) == 0) {
+    g_bus_armed = 1;
+    scan(context);
+    g_bus_armed = 0;
+    completed = true;
+  }
+  sigaction(SIGBUS, &previous, nullptr);
+  return completed;
 }
 
 void SetTerminalHandlers(TerminalFunction restore, TerminalFunction resume) {

@@ -42,6 +42,17 @@ void IgnoreWriteSignals();
 using TerminalFunction = void (*)();
 void SetTerminalHandlers(TerminalFunction restore, TerminalFunction resume);
 
+// Runs scan(context) with SIGBUS caught: a file cut short while it is
+// mapped raises SIGBUS on its pages beyond the new end, and the handler
+// jumps back here (siglongjmp). Returns false when that happened.
+//
+// The jump skips every frame between this call and the fault without
+// running destructors, so scan and all it calls must hold nothing that needs
+// one: plain pointers, counters and views only, no strings, no containers,
+// no locks. Whatever needs releasing (the mapping) belongs to the caller,
+// which releases it after this returns either way.
+bool ScanGuardingBusErrors(void (*scan)(void* context), void* context);
+
 // The temporary file to remove if the process is killed; nullptr for none.
 // The name must be shorter than 1024 bytes to be registered.
 void SetPendingFile(const char* path);

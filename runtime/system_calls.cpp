@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -38,6 +39,8 @@ const SystemCalls kReal = {
     .opendir = ::opendir,
     .readdir = ::readdir,
     .closedir = ::closedir,
+    .mmap = ::mmap,
+    .munmap = ::munmap,
 };
 
 SystemCalls g_table = kReal;

@@ -159,15 +159,18 @@ bool AllowedTvxStatus(int err, int status) {
   return StatusesFor(err).count(status) != 0 || status == 255;
 }
 
-void SweepTvx(bool lower_case) {
+// With mapped false every mmap fails, as on a file system without it: the
+// census takes the read path.
+void SweepTvx(bool lower_case, bool mapped = true) {
   SweepBoard b(lower_case);
-  const char* program = lower_case ? "tvx, lower-case names" : "tvx";
-  const Outcome clean = b.Run({});
+  const char* program = lower_case ? "tvx, lower-case names" : mapped ? "tvx" : "tvx, read path";
+  const Fault no_mmap = mapped ? Fault{} : Fault{Op::kMmap, -1, ENODEV};
+  const Outcome clean = b.Run({}, no_mmap);
   ASSERT_EQ(clean.status, 0);
   ASSERT_EQ(b.ScreenBytes(), SweepBoard::kGood);
 
   Sweep(program, clean.calls, [&](const Fault& fault, const std::string& label) {
-    const Outcome outcome = b.Run(fault);
+    const Outcome outcome = b.Run(fault, no_mmap);
     const std::string what = label + " -> " + std::to_string(outcome.status);
     ASSERT_TRUE(outcome.fired) << what;
     EXPECT_EQ(b.Inputs(), b.inputs_before) << what;  // the inputs are never written
@@ -205,10 +208,49 @@ void SweepTvx(bool lower_case) {
 }
 
 TEST(FaultInjection, TvxEndsAsDocumentedAndLosesNothing) { SweepTvx(false); }
+TEST(FaultInjection, TvxOnTheReadPathEndsAsDocumentedAndLosesNothing) { SweepTvx(false, false); }
 
 // Every name found by reading its folder: a folder read that fails ends
 // the run as documented, with nothing lost.
 TEST(FaultInjection, TvxOnLowerCaseNamesEndsAsDocumentedAndLosesNothing) { SweepTvx(true); }
+
+// USER.LST cut short while it is mapped, by the board's maintenance: the
+// run ends as on a record read short, with the previous screen and no
+// temporary file. The cut is made through the seam, just after the mapping.
+TEST(FaultInjection, TvxWhenTheListIsCutShortWhileMapped) {
+  SweepBoard b;
+  std::vector<User> users(3000, User{"215-555-0100", 1});
+  b.board.SetUsers(users);
+  static std::string list;
+  list = b.board.Path("data/USER.LST");
+  SystemCalls calls = RealSystemCalls();
+  calls.mmap = [](void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+    void* window = RealSystemCalls().mmap(address, length, protection, flags, fd, offset);
+    EXPECT_EQ(::truncate(list.c_str(), 2389 * 5), 0);
+    return window;
+  };
+  WriteAll(b.Screen(), SweepBoard::kPrevious);
+  const int null = ::open("/dev/null", O_WRONLY);
+  LineTerminal terminal(null, false, false);
+  Console console(terminal);
+  console.Open();
+  const int back = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::chdir(b.board.root().c_str()), 0);
+  Sys() = calls;
+  int status = 0;
+  try {
+    StatisticsRun(console, b.board.Path("bbs/"));
+  } catch (const Failure& f) {
+    status = f.number();
+  }
+  Sys() = RealSystemCalls();
+  EXPECT_EQ(::fchdir(back), 0);
+  ::close(back);
+  ::close(null);
+  EXPECT_EQ(status, 100);
+  EXPECT_EQ(b.ScreenBytes(), SweepBoard::kPrevious);
+  EXPECT_EQ(b.Files(), kScreenFiles);
+}
 
 // A failed write of the screen, and the removal of its temporary file
 // failing too: the run reports the write, the previous screen stays, and

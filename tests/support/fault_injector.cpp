@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include <sys/mman.h>
+
 namespace tvx::testing {
 namespace {
 
@@ -68,6 +70,15 @@ dirent* Readdir(DIR* dir) {
   return Real().readdir(dir);
 }
 
+// A failed mmap returns MAP_FAILED, not null.
+void* Mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+  if (FaultInjector::Hit(Op::kMmap)) {
+    errno = FaultInjector::fault().err;
+    return MAP_FAILED;
+  }
+  return Real().mmap(address, length, protection, flags, fd, offset);
+}
+
 const SystemCalls kFaulty = {
     .open = Wrap<Op::kOpen, &SystemCalls::open>::Call,
     .read = Transfer<Op::kRead, void*, &SystemCalls::read>,
@@ -90,6 +101,8 @@ const SystemCalls kFaulty = {
     .opendir = Wrap<Op::kOpendir, &SystemCalls::opendir>::Call,
     .readdir = Readdir,
     .closedir = Close<Op::kClosedir, DIR*, &SystemCalls::closedir>,
+    .mmap = Mmap,
+    .munmap = Wrap<Op::kMunmap, &SystemCalls::munmap>::Call,
 };
 
 }  // namespace
@@ -98,7 +111,8 @@ const char* OpName(Op op) {
   static const char* const names[kOpCount] = {
       "open",   "read",    "write",   "lseek",   "fsync",    "close",  "fstat",
       "stat",   "lstat",   "readlink", "faccessat", "fchmod", "fchown", "ftruncate",
-      "flock",  "rename",  "unlink",  "mkostemp", "opendir", "readdir", "closedir"};
+      "flock",  "rename",  "unlink",  "mkostemp", "opendir", "readdir", "closedir",
+      "mmap",   "munmap"};
   return names[static_cast<int>(op)];
 }
 
@@ -131,7 +145,7 @@ bool FaultInjector::Hit(Op op) {
       }
       continue;
     }
-    if (f.op != op || f.nth != n) continue;
+    if (f.op != op || (f.nth != n && f.nth >= 0)) continue;
     self.fired_ = true;
     self.hit_ = &f;
     return true;

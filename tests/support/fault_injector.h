@@ -13,9 +13,9 @@ namespace tvx::testing {
 enum class Op {
   kOpen, kRead, kWrite, kLseek, kFsync, kClose, kFstat, kStat, kLstat, kReadlink,
   kFaccessat, kFchmod, kFchown, kFtruncate, kFlock, kRename, kUnlink, kMkostemp,
-  kOpendir, kReaddir, kClosedir,
+  kOpendir, kReaddir, kClosedir, kMmap, kMunmap,
 };
-inline constexpr int kOpCount = 21;
+inline constexpr int kOpCount = 23;
 const char* OpName(Op op);
 inline bool MovesBytes(Op op) { return op == Op::kRead || op == Op::kWrite; }
 
@@ -25,7 +25,7 @@ inline bool MovesBytes(Op op) { return op == Op::kRead || op == Op::kWrite; }
 // set fails with err (EINTR: as a call blocked when the signal came).
 struct Fault {
   Op op = Op::kOpen;
-  int nth = 0;  // 0: no fault, only counting
+  int nth = 0;  // 0: no fault, only counting; -1: every call of op
   int err = 0;
   int signal = 0;
 };
