@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole-run benchmark of tvx against reading the same files with cat.
 #
-#   bench/census_run.sh [BUILD_DIR] [USERS]
+#   bench/census_run.sh [BUILD_DIR] [USERS]        RUNS=41 pairs by default
 #
 # Builds a board of USERS users (100000 by default, 239 MB) with make_board,
 # drops it from the page cache and reads it back in, as a list is cached
@@ -28,7 +28,11 @@ done
 list="$work/big/DATA/USER.LST"
 frame="$work/big/SCREENS/TVXFRAME.ANS"
 echo "board: $users users, USER.LST $(stat -c %s "$list") bytes"
-for f in "$list" "$frame"; do dd if="$f" iflag=nocache count=0 status=none; done
+# Written back first: only clean pages can be dropped. AS_WRITTEN=1 keeps
+# the pages make_board's writes left, to see that case too.
+if [ -z "${AS_WRITTEN:-}" ]; then
+  for f in "$list" "$frame"; do sync "$f"; dd if="$f" iflag=nocache count=0 status=none; done
+fi
 cat "$list" "$frame" >/dev/null  # back into the page cache, read as from disk
 
 cd "$work/big"
