@@ -32,7 +32,9 @@ void SetDefaults(ConfigRecord& record) {
 ConfigRecord ReadConfig(File& file, CallSite where) {
   ConfigBytes bytes{};
   file.Seek(0, where);
-  if (file.ReadUpTo(bytes.data(), bytes.size(), where) < bytes.size()) Fail(100, where);
+  if (file.ReadUpTo(bytes.data(), bytes.size(), where) < bytes.size()) {
+    Fail(100, file.name(), "shorter than 30 bytes", where);
+  }
   return DecodeConfig(bytes);
 }
 

@@ -11,6 +11,7 @@
 
 #include "console/terminal_colours.h"
 #include "runtime/error_number.h"
+#include "runtime/failure.h"
 #include "runtime/signals.h"
 #include "runtime/system_calls.h"
 #include "runtime/write_out.h"
@@ -49,7 +50,10 @@ void ResumeFromSignal() {
 std::unique_ptr<ScreenTerminal> ScreenTerminal::Open() {
   const int fd = RetryInterrupted(
       [] { return Sys().open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC, 0); });
-  if (fd < 0) FailErrno(errno, "/dev/tty");
+  if (fd < 0) {
+    const int err = errno;
+    Fail(ErrorNumber(err), "", "needs a terminal (/dev/tty: " + ErrorText(err) + ")");
+  }
   return std::unique_ptr<ScreenTerminal>(
       new ScreenTerminal(fd, ColoursForTerm(std::getenv("TERM"), std::getenv("COLORTERM"))));
 }
@@ -146,7 +150,7 @@ bool ScreenTerminal::ReadInput(int timeout_ms) {
   const int ready = ::poll(p, p[1].fd >= 0 ? 2 : 1, timeout_ms);
   if (ready < 0) {
     if (errno == EINTR) return true;
-    FailErrno(errno);
+    FailErrno(errno, "/dev/tty");
   }
   if (p[1].revents != 0) DrainWake();
   if (ready == 0) {
@@ -158,7 +162,7 @@ bool ScreenTerminal::ReadInput(int timeout_ms) {
   const ssize_t n = ::read(fd_, bytes, sizeof bytes);
   if (n < 0) {
     if (errno == EINTR || errno == EAGAIN) return true;
-    FailErrno(errno);
+    FailErrno(errno, "/dev/tty");
   }
   if (n == 0) return false;  // the terminal has gone
   for (ssize_t i = 0; i < n; ++i) decoder_.Feed(bytes[i], keys_);

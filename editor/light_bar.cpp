@@ -47,7 +47,7 @@ void LightBar::AddItem(std::string_view label) {
   ++Count;
   text.resize(static_cast<size_t>(Width < 0 ? 0 : Width), ' ');
   auto* item = new (std::nothrow) BarItem;
-  if (item == nullptr) Fail(203);
+  if (item == nullptr) Fail(203, "", "out of memory for a menu entry");
   item->Init(nullptr, nullptr, X, static_cast<int16_t>(Y + Count - 1), Count, text);
   if (Head == nullptr) {
     Head = item;

@@ -6,10 +6,32 @@
 #include "editor/configurator.h"
 #include "runtime/run_reported.h"
 #include "runtime/diagnostics.h"
+#include "runtime/info_arguments.h"
 #include "runtime/signals.h"
 #include "runtime/standard_descriptors.h"
 
-int main() {
+namespace {
+
+const char kHelp[] =
+    "Usage: tvxcfg [--help | --version]\n"
+    "The full-screen editor of TVX.CFG, the settings of tvx: the screen to write, the\n"
+    "template to read and the board's area code. It writes TVX.CFG back at Quit, and\n"
+    "only when something changed. It needs a terminal of 80 columns by 25 rows.\n"
+    "\n"
+    "Environment:\n"
+    "  TERM           how many colours the terminal shows\n"
+    "Files:\n"
+    "  TVX.CFG        in the current folder (also found as tvx.cfg); never created\n"
+    "Exit status: 0 after Quit; 255 after Ctrl-C; 2 TVX.CFG is missing, 5 it is\n"
+    "read-only, 100 it is shorter than 30 bytes, 101 the disk is full; otherwise the\n"
+    "failure number, which the line \"Runtime error NNN at XXXX:XXXX.\" repeats.\n"
+    "\n"
+    "Manual: man tvxcfg (" TVX_MAN_DIR "/tvxcfg.1.gz)\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (tvx::AnswerInfoArguments(argc, argv, "tvxcfg " TVX_VERSION, kHelp)) return 0;
   tvx::OpenMissingStandardDescriptors();
   tvx::SetProgramName("tvxcfg");
   tvx::InstallBreakHandler();

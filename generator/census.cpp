@@ -67,8 +67,10 @@ uint64_t CountMapped(File& list, uint64_t from, uint64_t length, std::string_vie
     ScanJob job{static_cast<const uint8_t*>(window) + skip, (span - skip) / kUserRecordSize,
                 area_code, &census};
     const bool whole = ScanGuardingBusErrors(ScanRecords, &job);
-    if (RetryInterrupted([&] { return Sys().munmap(window, span); }) != 0) FailErrno(errno);
-    if (!whole) Fail(100);  // the list was cut short under the mapping
+    if (RetryInterrupted([&] { return Sys().munmap(window, span); }) != 0) {
+      FailErrno(errno, list.name().c_str());
+    }
+    if (!whole) Fail(100, list.name(), "cut short while it was read");
     if (job.count == 0) return from;
     from += job.count * kUserRecordSize;
   }
@@ -81,7 +83,8 @@ Census CountUsers(File& user_list, std::string_view area_code) {
   Census census;
   const uint64_t length = user_list.Size();
   // Empty (no record 0) or ending in a partial record.
-  if (length == 0 || length % kUserRecordSize != 0) Fail(100);
+  if (length == 0) Fail(100, user_list.name(), "empty: not even its first record is there");
+  if (length % kUserRecordSize != 0) Fail(100, user_list.name(), "ends in a partial record");
   // Record 0 belongs to no user.
   const uint64_t mapped_to = CountMapped(user_list, kUserRecordSize, length, area_code, census);
   if (mapped_to < length) {

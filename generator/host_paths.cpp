@@ -8,6 +8,8 @@
 
 #include "generator/host_files.h"
 #include "runtime/dos_path.h"
+#include "runtime/diagnostics.h"
+#include "runtime/error_number.h"
 #include "runtime/name_lookup.h"
 #include "runtime/system_calls.h"
 #include "runtime/write_out.h"
@@ -42,6 +44,15 @@ std::vector<std::string> Folders(std::string_view linux_path) {
 void Say(const std::string& line) { WriteOut(2, line + "\n"); }
 
 }  // namespace
+
+void SayTried(const std::optional<std::string>& path, std::string_view directory,
+              std::string_view name, int err) {
+  if (path) {
+    Diagnose("tried " + *path + ": " + ErrorText(err));
+  } else {
+    Diagnose("tried " + JoinPath(directory, name) + ": its drive is not mapped");
+  }
+}
 
 HostPaths::HostPaths(std::string_view bbs_dir, Environment env)
     : bbs_dir_(bbs_dir), env_(env ? std::move(env) : Environment([](const char* name) {

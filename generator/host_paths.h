@@ -20,6 +20,11 @@
 
 namespace tvx {
 
+// After an input's not-found message: the line on standard error with the
+// path tried and why it failed (or, on an unmapped drive, the DOS name).
+void SayTried(const std::optional<std::string>& path, std::string_view directory,
+              std::string_view name, int err);
+
 class HostPaths {
  public:
   using Environment = std::function<const char*(const char*)>;
@@ -31,6 +36,7 @@ class HostPaths {
   // the variable to set, and the caller goes on as if the file were missing.
   std::optional<std::string> Resolve(std::string_view directory, std::string_view name);
   std::optional<std::string> ResolveBbsDir(std::string_view name);
+  const std::string& bbs_dir() const { return bbs_dir_; }
 
  private:
   std::optional<std::string> Resolve(std::string_view directory, std::string_view name,

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <cerrno>
+
 #include "runtime/failure.h"
 #include "runtime/file.h"
 #include "runtime/short_string.h"
@@ -11,8 +13,10 @@ namespace tvx {
 HostDirectories LoadHostConfig(Console& console, HostPaths& paths) {
   File file;
   const std::optional<std::string> path = paths.ResolveBbsDir("CONFIG.BBS");
-  if (!path || File::TryOpenReadWrite(*path, file) != 0) {
+  const int err = path ? File::TryOpenReadWrite(*path, file) : ENOENT;
+  if (err != 0) {
     console.WriteLine("CONFIG.BBS is not found.  Run Oblivion/2 to create one");
+    SayTried(path, paths.bbs_dir(), "CONFIG.BBS", err);
     throw Stop(255);
   }
   // A short file fills the front of the record; the rest stays zero, so a

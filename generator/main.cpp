@@ -7,10 +7,36 @@
 #include "generator/statistics_run.h"
 #include "runtime/run_reported.h"
 #include "runtime/diagnostics.h"
+#include "runtime/info_arguments.h"
 #include "runtime/signals.h"
 #include "runtime/standard_descriptors.h"
 
-int main() {
+namespace {
+
+const char kHelp[] =
+    "Usage: tvx [--help | --version]\n"
+    "Counts the board's users as local or long-distance callers by area code and writes\n"
+    "the statistics screen from its template, replacing |LP |DP |LC |LD |TU.\n"
+    "\n"
+    "Environment:\n"
+    "  BBSDIR         the folder of the board's CONFIG.BBS, with its closing slash\n"
+    "  TVX_DRIVE_C    the Linux folder of a DOS drive named in CONFIG.BBS (any letter)\n"
+    "  NO_COLOR       no colour in the progress lines\n"
+    "Files:\n"
+    "  TVX.CFG        the settings, in the current folder (edit them with tvxcfg)\n"
+    "  CONFIG.BBS     the board's, for its data and screen folders\n"
+    "  USER.LST       in the data folder: the users counted\n"
+    "  the template and the screen, in the screen folder, as TVX.CFG names them\n"
+    "Exit status: 0 the screen was written; 255 an input is missing, the screen would\n"
+    "overwrite an input, or Ctrl-C; otherwise the failure number, 2 to 203, which the\n"
+    "line \"Runtime error NNN at XXXX:XXXX.\" repeats.\n"
+    "\n"
+    "Manual: man tvx (" TVX_MAN_DIR "/tvx.1.gz)\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (tvx::AnswerInfoArguments(argc, argv, "tvx " TVX_VERSION, kHelp)) return 0;
   tvx::OpenMissingStandardDescriptors();
   tvx::SetProgramName("tvx");
   tvx::InstallBreakHandler();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cerrno>
 #include <string>
 
 #include "config/config_record.h"
@@ -29,8 +30,10 @@ struct LoadedConfig {
 
 LoadedConfig LoadConfig(Console& console) {
   File file;
-  if (File::TryOpenReadWrite(FindPath(kConfigFileName), file) != 0) {
+  const std::string path = FindPath(kConfigFileName);
+  if (const int err = File::TryOpenReadWrite(path, file); err != 0) {
     console.WriteLine("TVX.CFG not found.  Make sure this file is in the current dir.");
+    SayTried(path, "", "", err);
     throw Stop(255);
   }
   const ConfigRecord record = ReadConfig(file);
@@ -43,8 +46,10 @@ LoadedConfig LoadConfig(Console& console) {
 File OpenUserList(Console& console, HostPaths& paths, const HostDirectories& dirs) {
   File file;
   const std::optional<std::string> path = paths.Resolve(dirs.DataDir, "USER.LST");
-  if (!path || File::TryOpenReadWrite(*path, file) != 0) {
+  const int err = path ? File::TryOpenReadWrite(*path, file) : ENOENT;
+  if (err != 0) {
     console.WriteLine("USER.LST is not found.  Make sure DATA dir is correct in Obv/2 config.");
+    SayTried(path, dirs.DataDir, "USER.LST", err);
     throw Stop(255);
   }
   return file;
@@ -56,10 +61,10 @@ File OpenUserList(Console& console, HostPaths& paths, const HostDirectories& dir
 void CheckScreen(Console& console, const std::string& screen, std::string_view output_name,
                  const std::string& template_path,
                  std::initializer_list<std::pair<const char*, File::Identity>> inputs) {
-  if (output_name.empty()) Fail(5);  // the name of the screen folder itself
+  if (output_name.empty()) Fail(5, screen, "OutputName is empty: that names the screen folder itself");
   struct stat st{};
   if (RetryInterrupted([&] { return Sys().stat(screen.c_str(), &st); }) != 0) return;
-  if (S_ISDIR(st.st_mode)) Fail(5);
+  if (S_ISDIR(st.st_mode)) Fail(5, screen, "is a folder");
   const File::Identity target{st.st_dev, st.st_ino};
   auto refuse = [&](const char* what) {
     console.WriteLine(screen + " is " + what + " itself.  Nothing written.");
@@ -104,7 +109,9 @@ void StatisticsRun(Console& console, std::string_view bbs_dir) {
   // A screen folder on a drive nothing maps is a folder that is not there.
   const std::optional<std::string> screen_path = paths.Resolve(dirs.ScreenDir, config.record.OutputName.view());
   const std::optional<std::string> source_path = paths.Resolve(dirs.ScreenDir, config.record.TemplateName.view());
-  if (!screen_path || !source_path) Fail(3);
+  if (!screen_path || !source_path) {
+    Fail(3, JoinPath(dirs.ScreenDir, config.record.OutputName.view()), "its drive is not mapped");
+  }
   const std::string& output_path = *screen_path;
   const std::string& template_path = *source_path;
   CheckScreen(console, output_path, config.record.OutputName.view(), template_path,

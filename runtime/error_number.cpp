@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "runtime/failure.h"
@@ -47,8 +48,13 @@ int ErrorNumber(int err, const char* path) {
   return kGeneralFailure;
 }
 
+std::string ErrorText(int err) {
+  if (err == kNotRegularFile) return "not a regular file";
+  return std::strerror(err);
+}
+
 void FailErrno(int err, const char* path, CallSite where) {
-  Fail(ErrorNumber(err, path), where);
+  Fail(ErrorNumber(err, path), path != nullptr ? path : "", ErrorText(err), where);
 }
 
 }  // namespace tvx

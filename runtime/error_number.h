@@ -1,6 +1,8 @@
 #pragma once
 // Translation of the system's errno values into the failure numbers that
 // the programs report and exit with.
+#include <string>
+
 #include "runtime/call_site.h"
 
 namespace tvx {
@@ -17,6 +19,10 @@ inline constexpr int kNotRegularFile = 0x10000;
 // missing.
 int ErrorNumber(int err, const char* path = nullptr);
 
+// The system's reason for err, as strerror gives it.
+std::string ErrorText(int err);
+
+// Raises the failure for err, naming path (which may be null) in its cause.
 [[noreturn]] void FailErrno(int err, const char* path = nullptr,
                             CallSite where = CallSite());
 

@@ -24,6 +24,23 @@ void Fail(int number, CallSite where) {
   throw Failure(number, Location::Of(where));
 }
 
+void Fail(int number, std::string subject, std::string reason, CallSite where) {
+  throw Failure(number, Location::Of(where), std::move(subject), std::move(reason));
+}
+
+std::string FailureCause(const Failure& failure) {
+  std::string reason = failure.reason();
+  if (reason.empty()) {
+    switch (failure.number()) {
+      case 100: reason = "a record could not be read whole"; break;
+      case 101: reason = "the disk is full"; break;
+      case 203: reason = "out of memory"; break;
+      default: reason = "failure " + std::to_string(failure.number()); break;
+    }
+  }
+  return failure.subject().empty() ? reason : failure.subject() + ": " + reason;
+}
+
 std::string FatalReportLine(const Failure& failure) {
   char line[64];
   std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n",

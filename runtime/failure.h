@@ -17,16 +17,23 @@ struct Location {
 };
 
 // A failed operation that ends the program through the fatal error report.
+// It also says what failed and why, for the line on standard error: the
+// file (or "" when none is concerned) and the system's reason.
 class Failure : public std::exception {
  public:
-  Failure(int number, Location where) : number_(number), where_(where) {}
+  Failure(int number, Location where, std::string subject = "", std::string reason = "")
+      : number_(number), where_(where), subject_(std::move(subject)), reason_(std::move(reason)) {}
   int number() const { return number_; }
   Location where() const { return where_; }
+  const std::string& subject() const { return subject_; }
+  const std::string& reason() const { return reason_; }
   const char* what() const noexcept override { return "runtime failure"; }
 
  private:
   int number_;
   Location where_;
+  std::string subject_;
+  std::string reason_;
 };
 
 // An end that the program has already explained itself (a not-found
@@ -43,6 +50,12 @@ class Stop : public std::exception {
 
 [[noreturn]] void Fail(int number,
                        CallSite where = CallSite());
+[[noreturn]] void Fail(int number, std::string subject, std::string reason,
+                       CallSite where = CallSite());
+
+// The line on standard error that goes with the report: "FILE: REASON", or
+// the reason alone, or a general one from the number.
+std::string FailureCause(const Failure& failure);
 
 // The report line: "Runtime error NNN at XXXX:XXXX." and CR LF.
 std::string FatalReportLine(const Failure& failure);

@@ -19,7 +19,8 @@ bool HasNoWriteBits(mode_t mode);
 class File {
  public:
   File() = default;
-  explicit File(int fd) : fd_(fd) {}
+  // name is what failures of the file's operations are reported under.
+  File(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
@@ -46,6 +47,7 @@ class File {
 
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
+  const std::string& name() const { return name_; }
 
   // Reads until count bytes are in or the end of the file; returns how many.
   size_t ReadUpTo(void* buffer, size_t count,
@@ -60,6 +62,7 @@ class File {
 
  private:
   int fd_ = -1;
+  std::string name_;
 };
 
 }  // namespace tvx

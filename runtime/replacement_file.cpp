@@ -110,7 +110,10 @@ ReplacementFile::ReplacementFile(const std::string& path, CallSite where)
     return;
   }
   // Only a regular file is replaced: never a folder, a pipe or a device.
-  if (!S_ISREG(st.st_mode) || HasNoWriteBits(st.st_mode)) Fail(5, where);
+  if (!S_ISREG(st.st_mode)) {
+    Fail(5, target_, S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file", where);
+  }
+  if (HasNoWriteBits(st.st_mode)) Fail(5, target_, "is read-only", where);
   if (RetryInterrupted([&] {
         return Sys().faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS);
       }) != 0) {
@@ -129,7 +132,7 @@ ReplacementFile::ReplacementFile(const std::string& path, CallSite where)
     return Sys().open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   });
   if (fd < 0) FailErrno(errno, target_.c_str(), where);
-  file_ = File(fd);
+  file_ = File(fd, target_);
 }
 
 void ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
@@ -142,9 +145,12 @@ void ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
     {
       TerminationBlock block;
       fd = RetryInterrupted([&] { return Sys().mkostemp(name.data(), O_CLOEXEC); });
-      if (fd < 0) FailErrno(errno, name.c_str(), where);
+      if (fd < 0) {
+        const int err = errno;
+        Fail(ErrorNumber(err, name.c_str()), target_, ErrorText(err), where);
+      }
       temporary_ = name;
-      file_ = File(fd);
+      file_ = File(fd, target_);
       pending_.path = name;
       pending_.active = true;
       SetPendingFile(temporary_.c_str());
@@ -157,7 +163,7 @@ void ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
     struct stat by_name{};
     struct stat by_fd{};
     if (RetryInterrupted([&] { return Sys().fstat(fd, &by_fd); }) != 0) {
-      FailErrno(errno, nullptr, where);
+      FailErrno(errno, target_.c_str(), where);
     }
     if (RetryInterrupted([&] { return Sys().lstat(name.c_str(), &by_name); }) != 0 && errno != ENOENT) {
       FailErrno(errno, name.c_str(), where);
@@ -172,7 +178,7 @@ void ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
     // may not give a file away, and keep what they may.
     if (RetryInterrupted([&] { return Sys().fchown(file_.fd(), old->st_uid, old->st_gid); }) != 0 &&
         errno != EPERM) {
-      FailErrno(errno, nullptr, where);
+      FailErrno(errno, target_.c_str(), where);
     }
   }
   // The temporary file starts private (0600); give it the screen's mode, or
@@ -180,7 +186,7 @@ void ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
   // clear the set-id bits.
   const mode_t mode = old != nullptr ? (old->st_mode & 07777) : (0666 & ~CurrentUmask());
   if (RetryInterrupted([&] { return Sys().fchmod(file_.fd(), mode); }) != 0) {
-    FailErrno(errno, nullptr, where);
+    FailErrno(errno, target_.c_str(), where);
   }
 }
 
@@ -196,7 +202,7 @@ ReplacementFile::Pending::~Pending() {
 void ReplacementFile::Begin(CallSite where) {
   if (!in_place_) return;
   if (RetryInterrupted([&] { return Sys().ftruncate(file_.fd(), 0); }) != 0) {
-    FailErrno(errno, nullptr, where);
+    FailErrno(errno, target_.c_str(), where);
   }
 }
 

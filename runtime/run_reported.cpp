@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "runtime/diagnostics.h"
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
 #include "runtime/write_out.h"
@@ -12,8 +13,11 @@
 namespace tvx {
 namespace {
 
+// The cause on standard error, then the report line on standard output,
+// which logs and callers read as they always have.
 int Report(const Failure& failure, const std::function<void()>& close_console) {
   close_console();
+  Diagnose(FailureCause(failure));
   WriteOut(STDOUT_FILENO, FatalReportLine(failure));
   return failure.number();
 }
@@ -31,9 +35,9 @@ int RunReported(const std::function<void()>& body, const std::function<void()>& 
   } catch (const Failure& failure) {
     return Report(failure, close_console);
   } catch (const std::bad_alloc&) {
-    return Report(Failure(203, Location::Of(CallSite())), close_console);
-  } catch (const std::exception&) {
-    return Report(Failure(kGeneralFailure, Location::Of(CallSite())), close_console);
+    return Report(Failure(203, Location::Of(CallSite()), "", "out of memory"), close_console);
+  } catch (const std::exception& e) {
+    return Report(Failure(kGeneralFailure, Location::Of(CallSite()), "", e.what()), close_console);
   }
 }
 

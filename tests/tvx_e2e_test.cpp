@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <regex>
 #include <string>
 
 #include "tests/support/board.h"
+#include "tests/support/tree_snapshot.h"
 
 namespace tvx::testing {
 namespace {
@@ -121,6 +123,10 @@ TEST(Tvx, ReportsEachMissingInputWithItsMessage) {
     const RunResult run = board.Run(kTvx, options);
     EXPECT_EQ(run.status, 255) << c.name;
     EXPECT_EQ(run.output, c.output) << c.name;
+    // A second line, on standard error, with the path tried.
+    EXPECT_TRUE(run.errors.starts_with("tvx: tried ") && run.errors.ends_with("\n") &&
+                std::count(run.errors.begin(), run.errors.end(), '\n') == 1)
+        << c.name << ": " << run.errors;
     EXPECT_EQ(ReadAll(board.Screen("TVX.ANS")), "previous") << c.name;
   }
 }
@@ -130,28 +136,36 @@ TEST(Tvx, FailuresEndWithTheReportAndLoseNothing) {
     const char* name;
     std::function<void(Board&)> spoil;
     int number;
+    // The line on standard error, after "tvx: " and the board's folder.
+    std::string cause;
   };
   const Case cases[] = {
-      {"template missing", [](Board& b) { ::unlink(b.Screen("TVXFRAME.ANS").c_str()); }, 2},
+      {"template missing", [](Board& b) { ::unlink(b.Screen("TVXFRAME.ANS").c_str()); }, 2,
+       "screens/TVXFRAME.ANS: No such file or directory"},
       {"screen folder missing",
-       [](Board& b) { b.SetHostDirs(b.Path("data/"), b.Path("gone/")); }, 3},
+       [](Board& b) { b.SetHostDirs(b.Path("data/"), b.Path("gone/")); }, 3,
+       "gone/TVX.ANS: No such file or directory"},
       {"template folder missing",
-       [](Board& b) { b.SetConfig("TVX.ANS", "gone/T.ANS", "609"); }, 3},
+       [](Board& b) { b.SetConfig("TVX.ANS", "gone/T.ANS", "609"); }, 3,
+       "screens/gone/T.ANS: No such file or directory"},
       {"screen name is a folder",
        [](Board& b) {
          b.SetConfig("sub", "TVXFRAME.ANS", "609");
          ::mkdir(b.Screen("sub").c_str(), 0755);
        },
-       5},
-      {"screen is read-only", [](Board& b) { ::chmod(b.Screen("TVX.ANS").c_str(), 0444); }, 5},
-      {"TVX.CFG too short", [](Board& b) { WriteAll(b.Path("TVX.CFG"), std::string(29, '\0')); }, 100},
-      {"USER.LST empty", [](Board& b) { WriteAll(b.Path("data/USER.LST"), ""); }, 100},
+       5, "screens/sub: is a folder"},
+      {"screen is read-only", [](Board& b) { ::chmod(b.Screen("TVX.ANS").c_str(), 0444); }, 5,
+       "screens/TVX.ANS: is read-only"},
+      {"TVX.CFG too short", [](Board& b) { WriteAll(b.Path("TVX.CFG"), std::string(29, '\0')); }, 100,
+       "TVX.CFG: shorter than 30 bytes"},
+      {"USER.LST empty", [](Board& b) { WriteAll(b.Path("data/USER.LST"), ""); }, 100,
+       "data/USER.LST: empty: not even its first record is there"},
       {"USER.LST ends in a partial record",
        [](Board& b) {
          WriteAll(b.Path("data/USER.LST"),
                   UserListBytes({{"609", 1}, {"609", 1}, {"215", 1}}) + "partial");
        },
-       100},
+       100, "data/USER.LST: ends in a partial record"},
   };
   for (const Case& c : cases) {
     Board board;
@@ -161,6 +175,9 @@ TEST(Tvx, FailuresEndWithTheReportAndLoseNothing) {
     const RunResult run = board.Run(kTvx);
     EXPECT_EQ(run.status, c.number) << c.name;
     EXPECT_TRUE(EndsWithReport(run.output, c.number)) << c.name << ": " << run.output;
+    // TVX.CFG is named as found in the current folder, the others in full.
+    const std::string folder = c.cause.starts_with("TVX.CFG") ? "" : board.root();
+    EXPECT_EQ(run.errors, "tvx: " + folder + c.cause + "\n") << c.name;
     EXPECT_EQ(ReadAll(board.Screen("TVX.ANS")), "previous") << c.name;
     EXPECT_EQ(ReadAll(board.Screen("TVXFRAME.ANS")), template_before) << c.name;
     for (const std::string& name : board.ScreenFiles()) {
@@ -222,6 +239,49 @@ TEST(Tvx, ReadsOnlyTheFirstHostRecordAndAcceptsAShortOne) {
   const RunResult run = board.Run(kTvx);
   EXPECT_EQ(run.status, 2);
   EXPECT_FALSE(Exists(board.Path("TVX.ANS")));
+}
+
+// -h, --help and --version answer without reading or writing anything;
+// any other argument is ignored, and the run is a normal one.
+TEST(Tvx, AnswersHelpAndVersionAndIgnoresOtherArguments) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string starts;  // of standard output
+    bool writes_screen;
+  };
+  const Case cases[] = {
+      {{"-h"}, 0, "Usage: tvx", false},
+      {{"--help"}, 0, "Usage: tvx", false},
+      {{"--version"}, 0, "tvx 1.5.0\n", false},
+      {{"run", "--verbose"}, 0, kBanner, true},
+      {{"anything", "--version"}, 0, "tvx 1.5.0\n", false},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    WriteAll(board.Screen("TVX.ANS"), "previous");
+    const TreeSnapshot before = Snapshot(board.root());
+    RunOptions options = board.DefaultOptions();
+    options.arguments = c.arguments;
+    const RunResult run = board.Run(kTvx, options);
+    const std::string what = c.arguments[0];
+    EXPECT_EQ(run.status, c.status) << what;
+    EXPECT_TRUE(run.output.starts_with(c.starts)) << what << ": " << run.output;
+    EXPECT_EQ(run.errors, "") << what;
+    TreeSnapshot expected = before;
+    if (c.writes_screen) expected["screens/TVX.ANS"].bytes = "0 users\r\n";
+    EXPECT_EQ(Differences(expected, Snapshot(board.root())), "") << what;
+  }
+  // The help says what the program does, its environment, files, statuses
+  // and where the manual is.
+  Board board;
+  RunOptions options = board.DefaultOptions();
+  options.arguments = {"--help"};
+  const std::string help = board.Run(kTvx, options).output;
+  for (const char* part : {"Environment:", "BBSDIR", "TVX_DRIVE_", "Files:", "TVX.CFG",
+                           "USER.LST", "Exit status:", "man tvx"}) {
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+  }
 }
 
 }  // namespace

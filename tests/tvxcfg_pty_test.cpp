@@ -38,5 +38,35 @@ TEST_F(Tvxcfg, CtrlCEndsWith255AndWritesNothing) {
   EXPECT_EQ(ReadAll(dir_ / "TVX.CFG"), ConfigBytes("TVX.ANS", "TVXFRAME.ANS", "609"));
 }
 
+// Without a terminal: the help and the version still answer, and nothing
+// is read or written; anything else says that a terminal is needed.
+TEST_F(Tvxcfg, AnswersHelpAndVersionAndOtherwiseNeedsATerminal) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;  // its start
+    std::string errors;
+  };
+  const Case cases[] = {
+      {{"-h"}, 0, "Usage: tvxcfg", ""},
+      {{"--help"}, 0, "Usage: tvxcfg", ""},
+      {{"--version"}, 0, "tvxcfg 1.5.0\n", ""},
+      {{"edit"}, 151, "Runtime error 151 at ",
+       "tvxcfg: needs a terminal (/dev/tty: No such device or address)\n"},
+  };
+  const std::string before = ReadAll(dir_ / "TVX.CFG");
+  for (const Case& c : cases) {
+    RunOptions options;
+    options.directory = dir_.path();
+    options.arguments = c.arguments;
+    const RunResult run = RunProgram(kTvxcfg, options);
+    EXPECT_EQ(run.status, c.status) << c.arguments[0];
+    EXPECT_TRUE(run.output.starts_with(c.output)) << c.arguments[0] << ": " << run.output;
+    EXPECT_EQ(run.errors, c.errors) << c.arguments[0];
+    EXPECT_EQ(ReadAll(dir_ / "TVX.CFG"), before) << c.arguments[0];
+    EXPECT_EQ(dir_.List(), std::vector<std::string>{"TVX.CFG"}) << c.arguments[0];
+  }
+}
+
 }  // namespace
 }  // namespace tvx::testing
