@@ -88,6 +88,9 @@ void ScreenTerminal::Restore() {
   keys_.clear();
   Draw();  // a paint put off for keys that are now dropped
   started_ = false;
+  // After the notice of a small window the cursor stands at its end: the
+  // shell's prompt starts on a line of its own.
+  if (too_small_) WriteOut(fd_, "\r\n");
   WriteOut(fd_, kLeave);
   ::tcsetattr(fd_, TCSANOW, &saved_);
   SetTerminalHandlers(nullptr, nullptr);

@@ -172,4 +172,15 @@ check "small: screen back after resize" wait_for "TVX Config"
 tm send-keys -t s End Enter
 check "small: quit" wait_for "EXIT=0"
 
+# Keys typed at the notice are not acted on: these would set AreaCode 999
+# and quit unseen. Ctrl-C, after them, still ends the editor, and the
+# shell's next line starts at its first column.
+defaults
+start xterm-256color 70 20
+wait_for "Please make the window at least 80 columns by 25 rows."
+tm send-keys -t s Down Down Down Enter 9 9 9 Enter End Enter C-c
+check "small: keys ignored, Ctrl-C ends it" wait_for "EXIT=255"
+check "small: the next line starts clean" bash -c "tmux -L '$(sock)' -f /dev/null capture-pane -p -t s | grep -q '^EXIT=255'"
+check "small: Ctrl-C wrote nothing" cmp -s "$work/TVX.CFG" "$examples/TVX.CFG"
+
 summary
