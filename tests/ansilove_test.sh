@@ -1,29 +1,59 @@
 #!/usr/bin/env bash
-# Renders the generated sample screen with ansilove: it must render, 80
-# columns wide, and nothing after the template's Ctrl-Z (its SAUCE record)
-# may reach the generated screen.
+# The sample screen as the community's renderer of ANSI screens shows it,
+# against what a terminal shows for it: for counts of 1, 3 and 4 digits,
+# ansilove's rendering of the generated screen must equal, pixel for pixel,
+# ansilove's rendering of the cells an 80x25 terminal (tmux) shows for the
+# same screen, written back as one positioned row each. A template that
+# places its numbers in a way the two disagree on fails here.
 #
-#   ansilove_test.sh TVX MAKE_BOARD EXAMPLES_DIR
+#   ansilove_test.sh TVX MAKE_BOARD SHOW_SCREEN EXAMPLES_DIR
 set -uo pipefail
-tvx=$1 make_board=$2 examples=$3
-command -v ansilove >/dev/null || { echo "ansilove is not installed: skipped"; exit 77; }
+tvx=$(realpath "$1") make_board=$(realpath "$2") show_screen=$(realpath "$3") examples=$(realpath "$4")
+for tool in ansilove tmux iconv; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
+done
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+sock=tvx-ansilove-$$
+tm() { tmux -L "$sock" -f /dev/null "$@"; }
+trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
 source "$(dirname "$0")/check.sh"
 
-"$make_board" "$work/board" --users 40 --seed 7 --template "$examples/TVXFRAME.ANS" >/dev/null
-cp "$examples/TVX.CFG" "$work/board/TVX.CFG"
-(cd "$work/board" && BBSDIR="$work/board/" "$tvx" >/dev/null </dev/null)
-screen="$work/board/SCREENS/TVX.ANS"
-check "the template carries a SAUCE record" grep -qa SAUCE00 "$examples/TVXFRAME.ANS"
-check "no SAUCE record in the screen" bash -c "! grep -qa SAUCE00 '$screen'"
-check "no Ctrl-Z in the screen" bash -c "! tr -d -c '\032' < '$screen' | grep -q ."
-check "every code replaced" bash -c "! grep -qaE '\|(LP|DP|LC|LD|TU)' '$screen'"
+frame=$(python3 -c "import sys; d=open(sys.argv[1],'rb').read().split(b'\x1a')[0]; import re; print(len(re.findall(rb'\r(?!\n)', d)), len(re.findall(rb'\x1b\[\d*C', d)))" "$examples/TVXFRAME.ANS")
+check "the template uses no bare CR and no cursor-forward" test "$frame" = "0 0"
 
-ansilove -o "$work/screen.png" "$screen" >"$work/ansilove.log" 2>&1
-check "ansilove renders the screen" test -s "$work/screen.png"
-# The PNG header holds the width at bytes 16 to 19: 80 columns of 8 pixels.
-width=$(od -An -tu1 -j16 -N4 "$work/screen.png" | awk '{print $1*16777216 + $2*65536 + $3*256 + $4}')
-check "80 columns wide (${width} pixels)" test "$width" = 640
+# The terminal's cells, row by row, back as an ANSI screen in code page 437.
+terminal_cells() {  # terminal_cells SCREEN OUT
+  tm kill-server 2>/dev/null
+  tm new-session -d -x 80 -y 25 -s s "'$show_screen' '$1'; tmux -L '$sock' -f /dev/null wait-for -S shown; exec sleep 600"
+  tm wait-for shown || return 1
+  local shown
+  for _ in $(seq 400); do
+    shown=$(tm capture-pane -p -t s 2>/dev/null) || return 1
+    grep -q '╚' <<<"$shown" && break
+    sleep 0.05
+  done
+  local size
+  size=$(tm display -p -t s '#{pane_width}x#{pane_height}' 2>/dev/null)
+  [ "$size" = 80x25 ] || { echo "the pane is $size"; return 1; }
+  tm capture-pane -p -e -t s | awk '{ printf "\033[%d;1H%s", NR, $0 }' | iconv -f UTF-8 -t CP437 > "$2"
+}
+
+for users in 8 400 3000; do
+  board=$work/board-$users
+  census=$("$make_board" "$board" --users "$users" --seed 3 --template "$examples/TVXFRAME.ANS")
+  total=${census##* }
+  cp "$examples/TVX.CFG" "$board/TVX.CFG"
+  (cd "$board" && BBSDIR="$board/" "$tvx" >/dev/null </dev/null)
+  screen=$board/SCREENS/TVX.ANS
+  check "$users users: the screen is written" test -s "$screen"
+  check "$users users: no SAUCE record and no Ctrl-Z in the screen" \
+    bash -c "! grep -qa SAUCE00 '$screen' && ! tr -d -c '\032' < '$screen' | grep -q ."
+  ansilove -o "$work/screen-$users.png" "$screen" >/dev/null 2>&1
+  terminal_cells "$screen" "$work/cells-$users.ans"
+  check "$users users: the terminal is 80 by 25" test -s "$work/cells-$users.ans"
+  ansilove -o "$work/cells-$users.png" "$work/cells-$users.ans" >/dev/null 2>&1
+  check "$users users ($total counted, ${#total} digits): ansilove draws what the terminal shows" \
+    cmp -s "$work/screen-$users.png" "$work/cells-$users.png"
+done
 
 summary

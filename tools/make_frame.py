@@ -2,9 +2,11 @@
 """Draws examples/TVXFRAME.ANS, the sample template: an ANSI screen in code
 page 437 that shows all five codes, ended by Ctrl-Z and a SAUCE record.
 
-Each row is drawn whole first; the values are then written into it from
-column 1 with a cursor-forward sequence, so the frame stays square whatever
-width the numbers have."""
+Each row is drawn whole first; the values are then written into it at an
+absolute position (ESC[row;colH), which BBS terminals and ansilove place
+alike, so the frame stays square whatever width the numbers have. No bare
+CR (ansilove ignores one), no cursor-forward, and nothing in column 80
+(a BBS terminal wraps there)."""
 import struct
 import sys
 
@@ -21,9 +23,9 @@ def framed(body="", colour=(0, 37)):
     return sgr(0, 1, 34) + "║" + sgr(*colour) + body + sgr(0, 1, 34) + "║" + sgr(0)
 
 
-def at(column, text):
-    """Returns to column 1 of the row and writes text from column."""
-    return "\r" + CSI + str(column - 1) + "C" + text
+def at(row, column, text):
+    """Writes text from column of row, the screen's rows counted from 1."""
+    return CSI + str(row) + ";" + str(column) + "H" + text
 
 
 rows = [
@@ -33,13 +35,13 @@ rows = [
     sgr(0, 34) + "╟" + "─" * INSIDE + "╢",
     framed(),
     framed("    █▓▒░ Local callers .............", (0, 1, 32))
-    + at(40, sgr(0, 1, 33) + "|LC" + sgr(0, 37) + " users") + at(58, sgr(0, 1, 37) + "|LP%"),
+    + at(6, 40, sgr(0, 1, 33) + "|LC" + sgr(0, 37) + " users") + at(6, 58, sgr(0, 1, 37) + "|LP%"),
     framed(),
     framed("    █▓▒░ Long distance .............", (0, 1, 31))
-    + at(40, sgr(0, 1, 33) + "|LD" + sgr(0, 37) + " users") + at(58, sgr(0, 1, 37) + "|DP%"),
+    + at(8, 40, sgr(0, 1, 33) + "|LD" + sgr(0, 37) + " users") + at(8, 58, sgr(0, 1, 37) + "|DP%"),
     framed(),
     sgr(0, 34) + "╟" + "─" * INSIDE + "╢",
-    framed("    Total users counted:", (0, 37)) + at(30, sgr(0, 1, 36) + "|TU"),
+    framed("    Total users counted:", (0, 37)) + at(11, 30, sgr(0, 1, 36) + "|TU"),
     sgr(0, 1, 34) + "╚" + "═" * INSIDE + "╝" + sgr(0),
 ]
 
