@@ -6,9 +6,9 @@
 # same screen, written back as one positioned row each. A template that
 # places its numbers in a way the two disagree on fails here.
 #
-#   ansilove_test.sh TVX MAKE_BOARD SHOW_SCREEN EXAMPLES_DIR
+#   ansilove_test.sh TVX MAKE_BOARD TVXSHOW EXAMPLES_DIR
 set -uo pipefail
-tvx=$(realpath "$1") make_board=$(realpath "$2") show_screen=$(realpath "$3") examples=$(realpath "$4")
+tvx=$(realpath "$1") make_board=$(realpath "$2") tvxshow=$(realpath "$3") examples=$(realpath "$4")
 for tool in ansilove tmux iconv; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
@@ -24,7 +24,7 @@ check "the template uses no bare CR and no cursor-forward" test "$frame" = "0 0"
 # The terminal's cells, row by row, back as an ANSI screen in code page 437.
 terminal_cells() {  # terminal_cells SCREEN OUT
   tm kill-server 2>/dev/null
-  tm new-session -d -x 80 -y 25 -s s "'$show_screen' '$1'; tmux -L '$sock' -f /dev/null wait-for -S shown; exec sleep 600"
+  tm new-session -d -x 80 -y 25 -s s "'$tvxshow' '$1'; tmux -L '$sock' -f /dev/null wait-for -S shown; exec sleep 600"
   tm wait-for shown || return 1
   local shown
   for _ in $(seq 400); do

@@ -12,16 +12,29 @@ trap 'rm -rf "$prefix"' EXIT
 source "$(dirname "$0")/check.sh"
 
 cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "install failed"; exit 1; }
-for f in bin/tvx bin/tvxcfg; do check "$f is a program" test -x "$prefix/$f"; done
-for f in share/man/man1/tvx.1.gz share/man/man1/tvxcfg.1.gz share/tvx/TVX.CFG \
-         share/tvx/TVXFRAME.ANS share/doc/tvx/README.md; do
+for f in bin/tvx bin/tvxcfg bin/tvxshow; do check "$f is a program" test -x "$prefix/$f"; done
+for f in share/man/man1/tvx.1.gz share/man/man1/tvxcfg.1.gz share/man/man1/tvxshow.1.gz \
+         share/tvx/TVX.CFG share/tvx/TVXFRAME.ANS share/tvx/tvx.service share/tvx/tvx.timer \
+         share/doc/tvx/README.md; do
   check "$f is installed" test -s "$prefix/$f"
 done
+# The files name this install's folders, not some other prefix's. (The build
+# was configured for its own prefix; the pages must name that one.)
+configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+check "the service runs the installed tvx" grep -qx "ExecStart=$configured/bin/tvx" "$prefix/share/tvx/tvx.service"
+check "the timer runs it hourly" grep -qx "OnCalendar=hourly" "$prefix/share/tvx/tvx.timer"
+check "tvx.1 names the configured data folder" bash -c "zcat '$prefix/share/man/man1/tvx.1.gz' | grep -qF '$configured/share/tvx/TVX.CFG'"
+check "the help names the configured manual folder" bash -c "'$prefix/bin/tvx' --help | grep -qF '$configured/share/man/man1/tvx.1.gz'"
+check "tvxshow --version" test "$("$prefix/bin/tvxshow" --version)" = "tvxshow 1.5.0"
 check "default TVX.CFG is the example" cmp -s "$prefix/share/tvx/TVX.CFG" \
   "$(dirname "$0")/../examples/TVX.CFG"
-for page in tvx tvxcfg; do
+for page in tvx tvxcfg tvxshow; do
   warnings=$(zcat "$prefix/share/man/man1/$page.1.gz" | groff -ww -man -Tutf8 2>&1 >/dev/null)
   check "$page.1 renders without warnings" test -z "$warnings"
+  # Plain text: no file name glued to the word before or after it.
+  glued=$(zcat "$prefix/share/man/man1/$page.1.gz" | groff -man -Tascii 2>/dev/null | sed 's/.\x08//g' |
+    grep -E '[A-Za-z](CONFIG\.BBS|USER\.LST|TVX\.CFG|TVX\.ANS|TVXFRAME\.ANS)|(BBSDIR|folder)[A-Z]')
+  check "$page.1 has no run-together words in plain text" test -z "$glued"
   check "$page.1 has its sections" bash -c "zcat '$prefix/share/man/man1/$page.1.gz' | \
     groff -man -Tutf8 2>/dev/null | sed 's/.\x08//g' | grep -q 'EXIT STATUS'"
 done
