@@ -38,7 +38,7 @@ class Console {
 
   CellMemory& Cells() { return cells_; }
   const CellMemory& Cells() const { return cells_; }
-  // Brings the terminal up to date.
+  // Gives the terminal the cells and the cursor to show.
   void Flush();
 
  private:

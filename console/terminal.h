@@ -20,7 +20,9 @@ class Terminal {
   // A byte written by WriteText, with its attribute; BEL goes to Beep.
   virtual void Stream(uint8_t /*byte*/, uint8_t /*attr*/) {}
   virtual void Beep() {}
-  // Brings the terminal up to date; called before every key wait and at the end.
+  // The console's state, given before every key wait and at the end. The
+  // cells stay the console's and live as long as it does, so a terminal
+  // may put the drawing off (while keys wait, say) and draw them later.
   virtual void Present(const ScreenState& screen) = 0;
   // Waits for the next key; returns false when input has ended.
   virtual bool WaitKey(KeyEvent& key) = 0;

@@ -252,6 +252,24 @@ TEST(FaultInjection, TvxWhenTheListIsCutShortWhileMapped) {
   EXPECT_EQ(b.Files(), kScreenFiles);
 }
 
+// A read-only file system gives 150, whether the screen is there already
+// (its write check fails) or is new (its temporary file cannot be made).
+TEST(FaultInjection, TvxOnAReadOnlyFileSystem) {
+  SweepBoard b;
+  EXPECT_EQ(b.Run({Op::kFaccessat, 1, EROFS}).status, 150);
+  EXPECT_EQ(b.ScreenBytes(), SweepBoard::kPrevious);
+  ::unlink(b.Screen().c_str());
+  const int null = ::open("/dev/null", O_WRONLY);
+  LineTerminal terminal(null, false, false);
+  Console console(terminal);
+  console.Open();
+  const Outcome outcome = RunIn(b.board.root(), {Op::kMkostemp, 1, EROFS},
+                                [&] { StatisticsRun(console, b.board.Path("bbs/")); });
+  ::close(null);
+  EXPECT_EQ(outcome.status, 150);
+  EXPECT_EQ(b.Files(), std::vector<std::string>{"TVXFRAME.ANS"});
+}
+
 // A failed write of the screen, and the removal of its temporary file
 // failing too: the run reports the write, the previous screen stays, and
 // the temporary file left is removed by the next run.

@@ -38,6 +38,16 @@ TEST_F(Tvxcfg, CtrlCEndsWith255AndWritesNothing) {
   EXPECT_EQ(ReadAll(dir_ / "TVX.CFG"), ConfigBytes("TVX.ANS", "TVXFRAME.ANS", "609"));
 }
 
+// A failure after the terminal is open: the report line, and the cause
+// with the file's name, both on the terminal; the terminal is put back.
+TEST_F(Tvxcfg, AMissingTvxCfgIsNamedWithItsCause) {
+  ::unlink((dir_ / "TVX.CFG").c_str());
+  PtyRun run(kTvxcfg, dir_.path(), "xterm-256color");
+  const std::string out = run.ReadUntil("No such file or directory");
+  EXPECT_NE(out.find("tvxcfg: TVX.CFG: No such file or directory"), std::string::npos) << out;
+  EXPECT_EQ(run.Wait(), 2);
+}
+
 // Without a terminal: the help and the version still answer, and nothing
 // is read or written; anything else says that a terminal is needed.
 TEST_F(Tvxcfg, AnswersHelpAndVersionAndOtherwiseNeedsATerminal) {
