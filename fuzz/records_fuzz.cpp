@@ -15,6 +15,7 @@
 #include "console/headless_terminal.h"
 #include "generator/census.h"
 #include "generator/host_files.h"
+#include "generator/host_paths.h"
 #include "generator/load_host_config.h"
 #include "runtime/failure.h"
 #include "runtime/file.h"
@@ -67,7 +68,8 @@ const tvx::SystemCalls kMemory = {
     .rename = Unused<int, const char*, const char*>,
     .unlink = Unused<int, const char*>,
     .mkostemp = Unused<int, char*, int>,
-    .opendir = Unused<DIR*, const char*>,
+    // No folder to list: every name is looked up as it stands.
+    .opendir = [](const char*) -> DIR* { errno = ENOENT; return nullptr; },
     .readdir = Unused<dirent*, DIR*>,
     .closedir = Unused<int, DIR*>,
     // No mapping of memory served files: the census takes the read path.
@@ -106,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tvx::HeadlessTerminal terminal;
   tvx::Console console(terminal);
   console.Open();
-  const tvx::HostDirectories dirs = tvx::LoadHostConfig(console, "");
+  tvx::HostPaths paths("");
+  const tvx::HostDirectories dirs = tvx::LoadHostConfig(console, paths);
   if (dirs.DataDir.size() > 255 || dirs.ScreenDir.size() > 255) std::abort();
 
   // USER.LST: failure 100 exactly when the file is empty or ends in a
