@@ -5,10 +5,8 @@
 #include "console/screen_terminal.h"
 #include "editor/configurator.h"
 #include "runtime/run_reported.h"
-#include "runtime/diagnostics.h"
 #include "runtime/info_arguments.h"
-#include "runtime/signals.h"
-#include "runtime/standard_descriptors.h"
+#include "runtime/program_start.h"
 
 namespace {
 
@@ -32,11 +30,7 @@ const char kHelp[] =
 
 int main(int argc, char** argv) {
   if (tvx::AnswerInfoArguments(argc, argv, "tvxcfg " TVX_VERSION, kHelp)) return 0;
-  tvx::OpenMissingStandardDescriptors();
-  tvx::SetProgramName("tvxcfg");
-  tvx::InstallBreakHandler();
-  tvx::InstallTerminationHandlers();
-  tvx::IgnoreWriteSignals();
+  tvx::StartProgram("tvxcfg");
   std::unique_ptr<tvx::ScreenTerminal> terminal;
   std::unique_ptr<tvx::Console> console;
   return tvx::RunReported(

@@ -6,10 +6,8 @@
 #include "console/line_terminal.h"
 #include "generator/statistics_run.h"
 #include "runtime/run_reported.h"
-#include "runtime/diagnostics.h"
 #include "runtime/info_arguments.h"
-#include "runtime/signals.h"
-#include "runtime/standard_descriptors.h"
+#include "runtime/program_start.h"
 
 namespace {
 
@@ -37,11 +35,7 @@ const char kHelp[] =
 
 int main(int argc, char** argv) {
   if (tvx::AnswerInfoArguments(argc, argv, "tvx " TVX_VERSION, kHelp)) return 0;
-  tvx::OpenMissingStandardDescriptors();
-  tvx::SetProgramName("tvx");
-  tvx::InstallBreakHandler();
-  tvx::InstallTerminationHandlers();
-  tvx::IgnoreWriteSignals();
+  tvx::StartProgram("tvx");
   tvx::LineTerminal terminal = tvx::LineTerminal::ForProcess();
   tvx::Console console(terminal);
   console.Open();
