@@ -77,7 +77,7 @@ std::string FindPath(const std::string& path) {
   std::string found;  // the folder so far, with its closing slash
   size_t start = 0;
   if (!path.empty() && path[0] == '/') {
-    found = "/";
+    found.push_back('/');  // not = "/": GCC 12 -O3 warns falsely there (-Wrestrict)
     start = 1;
   }
   for (;;) {
@@ -94,9 +94,15 @@ std::string FindPath(const std::string& path) {
         const std::vector<std::string> variants = CaseVariants(found, part, exact);
         if (!exact && !variants.empty()) chosen = Choose(part, variants);
         if (last && variants.size() > 1) {
-          Diagnose("warning: " + (found.empty() ? std::string("./") : found) + ": " +
-                   std::to_string(variants.size()) + " files named " + part +
-                   " but for letter case; using " + chosen);
+          std::string warning = "warning: ";
+          warning += found.empty() ? "./" : found;
+          warning += ": ";
+          warning += std::to_string(variants.size());
+          warning += " files named ";
+          warning += part;
+          warning += " but for letter case; using ";
+          warning += chosen;
+          Diagnose(warning);
         }
       }
     }
