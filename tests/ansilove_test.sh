@@ -13,8 +13,11 @@ for tool in ansilove tmux iconv; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 work=$(mktemp -d)
-sock=tvx-ansilove-$$
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
+# A server of its own for each screen: one that is shutting down must not
+# take the next session with it.
+run=0
+sock() { echo "tvx-ansilove-$$-$run"; }
+tm() { tmux -L "$(sock)" -f /dev/null "$@"; }
 trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
 source "$(dirname "$0")/check.sh"
 
@@ -24,7 +27,8 @@ check "the template uses no bare CR and no cursor-forward" test "$frame" = "0 0"
 # The terminal's cells, row by row, back as an ANSI screen in code page 437.
 terminal_cells() {  # terminal_cells SCREEN OUT
   tm kill-server 2>/dev/null
-  tm new-session -d -x 80 -y 25 -s s "'$tvxshow' '$1'; tmux -L '$sock' -f /dev/null wait-for -S shown; exec sleep 600"
+  run=$((run + 1))
+  tm new-session -d -x 80 -y 25 -s s "'$tvxshow' '$1'; tmux -L '$(sock)' -f /dev/null wait-for -S shown; exec sleep 600"
   tm wait-for shown || return 1
   local shown
   for _ in $(seq 400); do
