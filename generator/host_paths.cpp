@@ -17,16 +17,6 @@
 namespace tvx {
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::vector<std::string> Folders(std::string_view linux_path) {
   std::vector<std::string> folders;
   size_t start = 0;
@@ -40,8 +30,6 @@ std::vector<std::string> Folders(std::string_view linux_path) {
   }
   return folders;
 }
-
-void Say(const std::string& line) { WriteOut(2, line + "\n"); }
 
 }  // namespace
 
@@ -91,15 +79,14 @@ std::optional<std::string> HostPaths::DriveFolder(char drive, const std::vector<
   if (const char* value = env_(variable.c_str()); value != nullptr) {
     std::string folder = value;
     if (folder.empty()) {
-      if (reported_.insert(drive).second) {
-        Say(variable + " is empty: set it to the folder of drive " + drive + ":.");
-      }
+      SayOnce(drive, variable + " is empty: set it to the folder of drive " + drive + ":.");
       return std::nullopt;
     }
     if (folder.back() != '/') folder += '/';
     struct stat st{};
-    if (RetryInterrupted([&] { return Sys().stat(folder.c_str(), &st); }) != 0 && reported_.insert(drive).second) {
-      Say(variable + " names " + folder + ", which does not exist.");
+    if (reported_.count(drive) == 0 &&
+        RetryInterrupted([&] { return Sys().stat(folder.c_str(), &st); }) != 0) {
+      SayOnce(drive, variable + " names " + folder + ", which does not exist.");
     }
     return folder;
   }
@@ -118,10 +105,12 @@ std::optional<std::string> HostPaths::DriveFolder(char drive, const std::vector<
       return folder.empty() ? std::string("./") : folder;
     }
   }
-  if (reported_.insert(drive).second) {
-    Say(std::string("Drive ") + drive + ": is not mapped: set " + variable + " to its folder.");
-  }
+  SayOnce(drive, std::string("Drive ") + drive + ": is not mapped: set " + variable + " to its folder.");
   return std::nullopt;
+}
+
+void HostPaths::SayOnce(char drive, const std::string& line) {
+  if (reported_.insert(drive).second) WriteOut(2, line + "\n");
 }
 
 }  // namespace tvx

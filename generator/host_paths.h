@@ -46,6 +46,9 @@ class HostPaths {
 
   std::string bbs_dir_;
   Environment env_;
+  // A problem with a drive, on standard error the first time only.
+  void SayOnce(char drive, const std::string& line);
+
   std::set<char> reported_;
 };
 

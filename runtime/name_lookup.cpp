@@ -16,11 +16,6 @@ namespace {
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
 bool Exists(const std::string& path) {
   struct stat st{};
   return RetryInterrupted([&] { return Sys().lstat(path.c_str(), &st); }) == 0;
@@ -72,6 +67,11 @@ std::string Choose(const std::string& name, const std::vector<std::string>& vari
 }
 
 }  // namespace
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+}
 
 std::string FindPath(const std::string& path) {
   std::string found;  // the folder so far, with its closing slash

@@ -9,8 +9,12 @@
 // match in byte order. A part with no match is kept as it is, so that a
 // missing file or folder is reported under the name asked for.
 #include <string>
+#include <string_view>
 
 namespace tvx {
+
+// Equal but for ASCII letter case, as DOS compares names.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
 
 // The path with every part found as above. A missing folder has no other
 // names; any other failure to read a folder is raised (no permission to

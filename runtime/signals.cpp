@@ -65,10 +65,10 @@ void OnStop(int) {
   const int saved = errno;
   if (g_restore != nullptr) g_restore();
   ::raise(SIGSTOP);
-  // Running again: SIGCONT has been delivered; take the terminal back.
+  // Running again: SIGCONT has been delivered; take the terminal back and
+  // repaint it whole, as after a resize.
   if (g_resume != nullptr) g_resume();
-  g_resized = 1;
-  Wake();
+  OnResize(SIGWINCH);
   errno = saved;
 }
 

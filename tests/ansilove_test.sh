@@ -24,18 +24,16 @@ source "$(dirname "$0")/check.sh"
 frame=$(python3 -c "import sys; d=open(sys.argv[1],'rb').read().split(b'\x1a')[0]; import re; print(len(re.findall(rb'\r(?!\n)', d)), len(re.findall(rb'\x1b\[\d*C', d)))" "$examples/TVXFRAME.ANS")
 check "the template uses no bare CR and no cursor-forward" test "$frame" = "0 0"
 
+bottom_row_shown() { tm capture-pane -p -t s 2>/dev/null | grep -q '╚'; }
+
 # The terminal's cells, row by row, back as an ANSI screen in code page 437.
 terminal_cells() {  # terminal_cells SCREEN OUT
   tm kill-server 2>/dev/null
   run=$((run + 1))
-  tm new-session -d -x 80 -y 25 -s s "'$tvxshow' '$1'; tmux -L '$(sock)' -f /dev/null wait-for -S shown; exec sleep 600"
+  tm new-session -d -x 80 -y 25 -s s "'$tvxshow' '$1'; tmux -L '$(sock)' -f /dev/null wait-for -S shown; exec sleep infinity"
   tm wait-for shown || return 1
-  local shown
-  for _ in $(seq 400); do
-    shown=$(tm capture-pane -p -t s 2>/dev/null) || return 1
-    grep -q '╚' <<<"$shown" && break
-    sleep 0.05
-  done
+  # tvxshow has ended; wait for tmux to have read all it wrote (its last row).
+  eventually bottom_row_shown || return 1
   local size
   size=$(tm display -p -t s '#{pane_width}x#{pane_height}' 2>/dev/null)
   [ "$size" = 80x25 ] || { echo "the pane is $size"; return 1; }

@@ -15,6 +15,16 @@ check() {
     on_failure
   fi
 }
+# eventually COMMAND...: waits for COMMAND to succeed, trying it again and
+# again. What passes is the condition, never the time: the limit (120 s,
+# or HANG_SECONDS) only stops a test that would otherwise hang.
+eventually() {
+  local deadline=$((SECONDS + ${HANG_SECONDS:-120}))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
 summary() {
   echo "$passes passed, $failures failed"
   [ "$failures" -eq 0 ]

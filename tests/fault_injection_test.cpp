@@ -117,8 +117,12 @@ class SweepBoard {
     return ReadAll(Name("TVX.CFG")) + ReadAll(Name("bbs/CONFIG.BBS")) +
            ReadAll(Name("data/USER.LST")) + ReadAll(Name("screens/TVXFRAME.ANS"));
   }
+  // A run over the previous screen.
   Outcome Run(Fault fault, Fault second = {}) {
     WriteAll(Screen(), kPrevious);
+    return RunTvx(fault, second);
+  }
+  Outcome RunTvx(Fault fault, Fault second = {}) {
     const int null = ::open("/dev/null", O_WRONLY);
     LineTerminal terminal(null, false, false);
     Console console(terminal);
@@ -128,8 +132,7 @@ class SweepBoard {
     ::close(null);
     return outcome;
   }
-  std::string Screen() const { return names_.at("screens/TVX.ANS") == "screens/TVX.ANS"
-                                          ? board.Screen("TVX.ANS") : board.Path("screens/tvx.ans"); }
+  std::string Screen() const { return Name("screens/TVX.ANS"); }
   std::string ScreenBytes() const { return ReadAll(Screen()); }
   std::vector<std::string> Files() const { return board.ScreenFiles(); }
   std::vector<std::string> ExpectedFiles() const {
@@ -229,25 +232,10 @@ TEST(FaultInjection, TvxWhenTheListIsCutShortWhileMapped) {
     EXPECT_EQ(::truncate(list.c_str(), 2389 * 5), 0);
     return window;
   };
-  WriteAll(b.Screen(), SweepBoard::kPrevious);
-  const int null = ::open("/dev/null", O_WRONLY);
-  LineTerminal terminal(null, false, false);
-  Console console(terminal);
-  console.Open();
-  const int back = ::open(".", O_RDONLY | O_DIRECTORY);
-  ASSERT_EQ(::chdir(b.board.root().c_str()), 0);
   Sys() = calls;
-  int status = 0;
-  try {
-    StatisticsRun(console, b.board.Path("bbs/"));
-  } catch (const Failure& f) {
-    status = f.number();
-  }
+  const Outcome outcome = b.Run({});
   Sys() = RealSystemCalls();
-  EXPECT_EQ(::fchdir(back), 0);
-  ::close(back);
-  ::close(null);
-  EXPECT_EQ(status, 100);
+  EXPECT_EQ(outcome.status, 100);
   EXPECT_EQ(b.ScreenBytes(), SweepBoard::kPrevious);
   EXPECT_EQ(b.Files(), kScreenFiles);
 }
@@ -259,14 +247,7 @@ TEST(FaultInjection, TvxOnAReadOnlyFileSystem) {
   EXPECT_EQ(b.Run({Op::kFaccessat, 1, EROFS}).status, 150);
   EXPECT_EQ(b.ScreenBytes(), SweepBoard::kPrevious);
   ::unlink(b.Screen().c_str());
-  const int null = ::open("/dev/null", O_WRONLY);
-  LineTerminal terminal(null, false, false);
-  Console console(terminal);
-  console.Open();
-  const Outcome outcome = RunIn(b.board.root(), {Op::kMkostemp, 1, EROFS},
-                                [&] { StatisticsRun(console, b.board.Path("bbs/")); });
-  ::close(null);
-  EXPECT_EQ(outcome.status, 150);
+  EXPECT_EQ(b.RunTvx({Op::kMkostemp, 1, EROFS}).status, 150);
   EXPECT_EQ(b.Files(), std::vector<std::string>{"TVXFRAME.ANS"});
 }
 
@@ -297,33 +278,30 @@ TEST(FaultInjection, TvxRewritingInPlace) {
   SweepBoard b;
   const std::string screen = b.board.Screen("TVX.ANS");
   const std::string link = b.board.Path("TVX-LINK.ANS");
-  auto run = [&](Fault fault) {
-    const Outcome outcome = b.Run(fault);
-    ::unlink(link.c_str());
-    return outcome;
-  };
+  // A run with the screen linked a second time (SweepBoard::Run writes the
+  // previous screen through the name, which keeps the link); what the
+  // second name shows comes back with the outcome.
   auto linked_run = [&](Fault fault) {
     WriteAll(screen, SweepBoard::kPrevious);
     EXPECT_EQ(::link(screen.c_str(), link.c_str()), 0);
-    return run(fault);
+    const Outcome outcome = b.Run(fault);
+    const std::string through_link = ReadAll(link);
+    ::unlink(link.c_str());
+    return std::pair{outcome, through_link};
   };
-  // SweepBoard::Run writes the previous screen through the name, keeping the link.
-  const Outcome clean = linked_run({});
+  const Outcome clean = linked_run({}).first;
   ASSERT_EQ(clean.status, 0);
   ASSERT_EQ(b.ScreenBytes(), SweepBoard::kGood);
   ASSERT_GT(clean.calls[static_cast<int>(Op::kFtruncate)], 0);  // it took the in-place path
 
   Sweep("tvx in place", clean.calls, [&](const Fault& fault, const std::string& label) {
-    WriteAll(screen, SweepBoard::kPrevious);
-    EXPECT_EQ(::link(screen.c_str(), link.c_str()), 0);
-    const Outcome outcome = b.Run(fault);
+    const auto [outcome, through_link] = linked_run(fault);
     const std::string what = label + " -> " + std::to_string(outcome.status);
     // Still one file; unless a false "not there" made the run write a new
     // screen, as it would for a screen that had gone.
     if (!(fault.op == Op::kLstat && fault.err == ENOENT)) {
-      EXPECT_EQ(ReadAll(link), b.ScreenBytes()) << what;
+      EXPECT_EQ(through_link, b.ScreenBytes()) << what;
     }
-    ::unlink(link.c_str());
     ASSERT_TRUE(outcome.fired) << what;
     EXPECT_EQ(b.Inputs(), b.inputs_before) << what;
     EXPECT_EQ(b.Files(), kScreenFiles) << what;

@@ -25,34 +25,17 @@ on_failure() {
 screen() { tm capture-pane -p -t s; }
 colours() { tm capture-pane -p -e -t s; }
 row() { screen | sed -n "${1}p"; }
-wait_for() {  # wait_for TEXT: up to 20 s for TEXT to show
-  for _ in $(seq 400); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  return 1
-}
+on_screen() { screen | grep -qF -- "$1"; }
+off_screen() { ! on_screen "$1"; }
+wait_for() { eventually on_screen "$1"; }    # wait_for TEXT: until TEXT shows
+wait_gone() { eventually off_screen "$1"; }  # wait_gone TEXT: until TEXT has gone
 defaults() { cp "$examples/TVX.CFG" "$work/TVX.CFG"; }
 odd_bytes() { printf '\005A.ANS\0\0\0\0\0\0\0\005B.ANS\0\0\0\0\0\0\0\003215'; }
 start() {  # start TERM [COLUMNS ROWS]
   tm kill-server 2>/dev/null
   run=$((run + 1))
   tm new-session -d -x "${2:-90}" -y "${3:-30}" -s s \
-    "cd '$work' && TERM=$1 '$tvxcfg'; echo EXIT=\$?; stty -a | tr ' ' '\n' | grep -E '^-?(icanon|echo|isig|opost)\$' | tr '\n' ' '; echo; exec sleep 600"
-}
-wait_gone() {  # wait_gone TEXT: up to 20 s for TEXT to leave the screen
-  for _ in $(seq 400); do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.05
-  done
-  return 1
-}
-eventually() {  # eventually COMMAND...: up to 20 s for COMMAND to succeed
-  for _ in $(seq 400); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
+    "cd '$work' && TERM=$1 '$tvxcfg'; echo EXIT=\$?; stty -a | tr ' ' '\n' | grep -E '^-?(icanon|echo|isig|opost)\$' | tr '\n' ' '; echo; exec sleep infinity"
 }
 # The first entry under the bar: reverse video, whatever resets tmux adds.
 bar_on() {  # bar_on ROW LABEL: the entry on ROW under the bar, in reverse video

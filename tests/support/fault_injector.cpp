@@ -9,8 +9,9 @@ namespace tvx::testing {
 namespace {
 
 FaultInjector* g_active = nullptr;
+SystemCalls g_base;  // the table the injector wraps, put back when it goes
 
-const SystemCalls& Real() { return RealSystemCalls(); }
+const SystemCalls& Real() { return g_base; }
 
 template <typename R>
 R FailedResult() {
@@ -118,11 +119,12 @@ const char* OpName(Op op) {
 
 FaultInjector::FaultInjector(Fault fault, Fault second) : faults_{fault, second} {
   g_active = this;
+  g_base = Sys();
   Sys() = kFaulty;
 }
 
 FaultInjector::~FaultInjector() {
-  Sys() = RealSystemCalls();
+  Sys() = g_base;
   g_active = nullptr;
 }
 

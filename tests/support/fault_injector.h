@@ -2,7 +2,8 @@
 // Replaces the system call table so that the n-th call of one operation
 // fails with a chosen errno, is interrupted once (EINTR), or moves fewer
 // bytes than asked; or so that a signal is raised just before the n-th
-// call of any operation.
+// call of any operation. It wraps the table in force when it is made, so a
+// test may put in calls of its own first.
 #include <array>
 #include <string>
 
@@ -34,7 +35,7 @@ class FaultInjector {
  public:
   // Installs itself; a second fault, if given, acts as well.
   explicit FaultInjector(Fault fault, Fault second = {});
-  ~FaultInjector();                     // puts the real calls back
+  ~FaultInjector();                     // puts the wrapped table back
   FaultInjector(const FaultInjector&) = delete;
   FaultInjector& operator=(const FaultInjector&) = delete;
 
