@@ -28,7 +28,10 @@ const uint8_t* g_data = nullptr;
 size_t g_size = 0;
 size_t g_offset = 0;
 
-// Calls the reads never make fail, so that a new use shows at once.
+// The calls the reads make, served from memory; every other call fails
+// with ENOSYS, so that a new use shows at once. The table is made from the
+// one list of calls, each from the member of Memory of the same name: a
+// call added to the list and not here fails the build.
 template <typename R, typename... A>
 R Unused(A...) {
   errno = ENOSYS;
@@ -39,42 +42,72 @@ R Unused(A...) {
   }
 }
 
+struct Memory {
+  static int open(const char*, int, mode_t) {
+    g_offset = 0;
+    return kFd;
+  }
+  static ssize_t read(int, void* buffer, size_t count) {
+    const size_t n = std::min(count, g_size - std::min(g_offset, g_size));
+    std::memcpy(buffer, g_data + g_offset, n);
+    g_offset += n;
+    return static_cast<ssize_t>(n);
+  }
+  static ssize_t write(int, const void*, size_t count) { return static_cast<ssize_t>(count); }
+  static off_t lseek(int, off_t offset, int) {
+    g_offset = static_cast<size_t>(offset);
+    return offset;
+  }
+  static int fsync(int) { return 0; }
+  static int close(int) { return 0; }
+  static int fstat(int, struct stat* st) {
+    *st = {};
+    st->st_mode = S_IFREG | 0644;
+    st->st_size = static_cast<off_t>(g_size);
+    return 0;
+  }
+  static int stat(const char*, struct stat*) {
+    errno = ENOENT;
+    return -1;
+  }
+  static int lstat(const char*, struct stat*) {
+    errno = ENOENT;
+    return -1;
+  }
+  static constexpr auto readlink = Unused<ssize_t, const char*, char*, size_t>;
+  static constexpr auto faccessat = Unused<int, int, const char*, int, int>;
+  static constexpr auto fchmod = Unused<int, int, mode_t>;
+  static constexpr auto fchown = Unused<int, int, uid_t, gid_t>;
+  static constexpr auto ftruncate = Unused<int, int, off_t>;
+  static constexpr auto flock = Unused<int, int, int>;
+  static constexpr auto rename = Unused<int, const char*, const char*>;
+  static constexpr auto unlink = Unused<int, const char*>;
+  static constexpr auto mkostemp = Unused<int, char*, int>;
+  // No folder to list: every name is looked up as it stands.
+  static DIR* opendir(const char*) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  static constexpr auto readdir = Unused<dirent*, DIR*>;
+  static constexpr auto closedir = Unused<int, DIR*>;
+  // No mapping of memory served files: the census takes the read path.
+  static void* mmap(void*, size_t, int, int, int, off_t) {
+    errno = ENODEV;
+    return MAP_FAILED;
+  }
+  static constexpr auto munmap = Unused<int, void*, size_t>;
+  static constexpr auto listxattr = Unused<ssize_t, const char*, char*, size_t>;
+  static constexpr auto getxattr = Unused<ssize_t, const char*, const char*, void*, size_t>;
+  static constexpr auto fsetxattr = Unused<int, int, const char*, const void*, size_t, int>;
+  static constexpr auto setgroups = Unused<int, size_t, const gid_t*>;
+  static constexpr auto setgid = Unused<int, gid_t>;
+  static constexpr auto setuid = Unused<int, uid_t>;
+};
+
 const tvx::SystemCalls kMemory = {
-    .open = [](const char*, int, mode_t) { g_offset = 0; return kFd; },
-    .read = [](int, void* buffer, size_t count) {
-      const size_t n = std::min(count, g_size - std::min(g_offset, g_size));
-      std::memcpy(buffer, g_data + g_offset, n);
-      g_offset += n;
-      return static_cast<ssize_t>(n);
-    },
-    .write = [](int, const void*, size_t count) { return static_cast<ssize_t>(count); },
-    .lseek = [](int, off_t offset, int) { g_offset = static_cast<size_t>(offset); return offset; },
-    .fsync = [](int) { return 0; },
-    .close = [](int) { return 0; },
-    .fstat = [](int, struct stat* st) {
-      *st = {};
-      st->st_mode = S_IFREG | 0644;
-      st->st_size = static_cast<off_t>(g_size);
-      return 0;
-    },
-    .stat = [](const char*, struct stat*) { errno = ENOENT; return -1; },
-    .lstat = [](const char*, struct stat*) { errno = ENOENT; return -1; },
-    .readlink = Unused<ssize_t, const char*, char*, size_t>,
-    .faccessat = Unused<int, int, const char*, int, int>,
-    .fchmod = Unused<int, int, mode_t>,
-    .fchown = Unused<int, int, uid_t, gid_t>,
-    .ftruncate = Unused<int, int, off_t>,
-    .flock = Unused<int, int, int>,
-    .rename = Unused<int, const char*, const char*>,
-    .unlink = Unused<int, const char*>,
-    .mkostemp = Unused<int, char*, int>,
-    // No folder to list: every name is looked up as it stands.
-    .opendir = [](const char*) -> DIR* { errno = ENOENT; return nullptr; },
-    .readdir = Unused<dirent*, DIR*>,
-    .closedir = Unused<int, DIR*>,
-    // No mapping of memory served files: the census takes the read path.
-    .mmap = [](void*, size_t, int, int, int, off_t) { errno = ENODEV; return MAP_FAILED; },
-    .munmap = Unused<int, void*, size_t>,
+#define TVX_MEMORY_CALL(name, result, parameters) .name = Memory::name,
+    TVX_SYSTEM_CALLS(TVX_MEMORY_CALL)
+#undef TVX_MEMORY_CALL
 };
 
 int FailureOf(void (*body)()) {

@@ -1,8 +1,10 @@
 #include "runtime/system_calls.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,33 +16,13 @@
 namespace tvx {
 namespace {
 
-// Designated initializers, in the order of the declaration: a call added to
-// the table but not here is a compile error in the project's GCC builds
-// (missing-field-initializers), not a null pointer.
+// Each entry forwards to the system's own function of the same name; a
+// generic lambda converts to the table's pointer type.
 const SystemCalls kReal = {
-    .open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
-    .read = ::read,
-    .write = ::write,
-    .lseek = ::lseek,
-    .fsync = ::fsync,
-    .close = ::close,
-    .fstat = [](int fd, struct stat* st) { return ::fstat(fd, st); },
-    .stat = [](const char* path, struct stat* st) { return ::stat(path, st); },
-    .lstat = [](const char* path, struct stat* st) { return ::lstat(path, st); },
-    .readlink = ::readlink,
-    .faccessat = ::faccessat,
-    .fchmod = ::fchmod,
-    .fchown = ::fchown,
-    .ftruncate = ::ftruncate,
-    .flock = ::flock,
-    .rename = ::rename,
-    .unlink = ::unlink,
-    .mkostemp = ::mkostemp,
-    .opendir = ::opendir,
-    .readdir = ::readdir,
-    .closedir = ::closedir,
-    .mmap = ::mmap,
-    .munmap = ::munmap,
+#define TVX_REAL_CALL(name, result, parameters) \
+  .name = [](auto... arguments) -> result { return ::name(arguments...); },
+    TVX_SYSTEM_CALLS(TVX_REAL_CALL)
+#undef TVX_REAL_CALL
 };
 
 SystemCalls g_table = kReal;

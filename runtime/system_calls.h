@@ -1,41 +1,63 @@
 #pragma once
-// Every file-system call of both programs goes through this table, so that
-// tests can make any call fail, or raise a signal, at a chosen moment.
-// (The signal handlers call unlink directly: they may not go through a
-// table that a test has replaced.)
+// Every file-system and account call of both programs goes through this
+// table, so that tests can make any call fail, or raise a signal, at a
+// chosen moment. (The signal handlers call unlinkat directly: they may not
+// go through a table that a test has replaced.)
+//
+// TVX_SYSTEM_CALLS is the one list of the calls: the table, the real
+// calls, the fault injector and the fuzzer's memory table are all made
+// from it, so a call added here and not given everywhere fails the build.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
+#include <cstddef>
 
 namespace tvx {
 
+// X(name, result, (parameter types)); the real call is ::name.
+#define TVX_SYSTEM_CALLS(X)                                                 \
+  X(open, int, (const char*, int, mode_t))                                  \
+  X(read, ssize_t, (int, void*, size_t))                                    \
+  X(write, ssize_t, (int, const void*, size_t))                             \
+  X(lseek, off_t, (int, off_t, int))                                        \
+  X(fsync, int, (int))                                                      \
+  X(close, int, (int))                                                      \
+  X(fstat, int, (int, struct stat*))                                        \
+  X(stat, int, (const char*, struct stat*))                                 \
+  X(lstat, int, (const char*, struct stat*))                                \
+  X(readlink, ssize_t, (const char*, char*, size_t))                        \
+  X(faccessat, int, (int, const char*, int, int))                           \
+  X(fchmod, int, (int, mode_t))                                             \
+  X(fchown, int, (int, uid_t, gid_t))                                       \
+  X(ftruncate, int, (int, off_t))                                           \
+  X(flock, int, (int, int))                                                 \
+  X(rename, int, (const char*, const char*))                                \
+  X(unlink, int, (const char*))                                             \
+  X(mkostemp, int, (char*, int))                                            \
+  X(opendir, DIR*, (const char*))                                           \
+  X(readdir, dirent*, (DIR*))                                               \
+  X(closedir, int, (DIR*))                                                  \
+  X(mmap, void*, (void*, size_t, int, int, int, off_t))                     \
+  X(munmap, int, (void*, size_t))                                           \
+  X(listxattr, ssize_t, (const char*, char*, size_t))                       \
+  X(getxattr, ssize_t, (const char*, const char*, void*, size_t))           \
+  X(fsetxattr, int, (int, const char*, const void*, size_t, int))           \
+  X(setgroups, int, (size_t, const gid_t*))                                 \
+  X(setgid, int, (gid_t))                                                   \
+  X(setuid, int, (uid_t))
+
 struct SystemCalls {
-  int (*open)(const char* path, int flags, mode_t mode);
-  ssize_t (*read)(int fd, void* buffer, size_t count);
-  ssize_t (*write)(int fd, const void* buffer, size_t count);
-  off_t (*lseek)(int fd, off_t offset, int whence);
-  int (*fsync)(int fd);
-  int (*close)(int fd);
-  int (*fstat)(int fd, struct stat* st);
-  int (*stat)(const char* path, struct stat* st);
-  int (*lstat)(const char* path, struct stat* st);
-  ssize_t (*readlink)(const char* path, char* buffer, size_t size);
-  int (*faccessat)(int dir_fd, const char* path, int mode, int flags);
-  int (*fchmod)(int fd, mode_t mode);
-  int (*fchown)(int fd, uid_t owner, gid_t group);
-  int (*ftruncate)(int fd, off_t length);
-  int (*flock)(int fd, int operation);
-  int (*rename)(const char* from, const char* to);
-  int (*unlink)(const char* path);
-  int (*mkostemp)(char* name_template, int flags);
-  DIR* (*opendir)(const char* path);
-  dirent* (*readdir)(DIR* dir);
-  int (*closedir)(DIR* dir);
-  void* (*mmap)(void* address, size_t length, int protection, int flags, int fd, off_t offset);
-  int (*munmap)(void* address, size_t length);
+#define TVX_SYSTEM_CALL_MEMBER(name, result, parameters) result(*name) parameters;
+  TVX_SYSTEM_CALLS(TVX_SYSTEM_CALL_MEMBER)
+#undef TVX_SYSTEM_CALL_MEMBER
 };
+
+// The number of calls in the table.
+#define TVX_SYSTEM_CALL_ONE(name, result, parameters) +1
+inline constexpr int kSystemCallCount = 0 TVX_SYSTEM_CALLS(TVX_SYSTEM_CALL_ONE);
+#undef TVX_SYSTEM_CALL_ONE
 
 // The table in force; starts as the real system calls.
 SystemCalls& Sys();

@@ -41,7 +41,7 @@ void Sweep(const char* program, const std::array<int, kOpCount>& counts,
   int cases = 0;
   for (int op = 0; op < kOpCount; ++op) {
     points += counts[op];
-    const bool transfer = op == static_cast<int>(Op::kRead) || op == static_cast<int>(Op::kWrite);
+    const bool transfer = op == static_cast<int>(Op::read) || op == static_cast<int>(Op::write);
     for (int nth = 1; nth <= counts[op]; ++nth) {
       for (const int err : kErrors) {
         if (err == 0 && !transfer) continue;
@@ -167,7 +167,7 @@ bool AllowedTvxStatus(int err, int status) {
 void SweepTvx(bool lower_case, bool mapped = true) {
   SweepBoard b(lower_case);
   const char* program = lower_case ? "tvx, lower-case names" : mapped ? "tvx" : "tvx, read path";
-  const Fault no_mmap = mapped ? Fault{} : Fault{Op::kMmap, -1, ENODEV};
+  const Fault no_mmap = mapped ? Fault{} : Fault{Op::mmap, -1, ENODEV};
   const Outcome clean = b.Run({}, no_mmap);
   ASSERT_EQ(clean.status, 0);
   ASSERT_EQ(b.ScreenBytes(), SweepBoard::kGood);
@@ -183,7 +183,7 @@ void SweepTvx(bool lower_case, bool mapped = true) {
       // run's clean-up (the next run in the folder removes it); in a look-up
       // it writes the screen under the name TVX.CFG spells, as for a board
       // without one.
-      EXPECT_TRUE((fault.op == Op::kLstat || fault.op == Op::kOpendir) && fault.err == ENOENT)
+      EXPECT_TRUE((fault.op == Op::lstat || fault.op == Op::opendir) && fault.err == ENOENT)
           << what;
       const std::vector<std::string> expected = b.ExpectedFiles();
       for (const std::string& f : b.Files()) {
@@ -244,10 +244,10 @@ TEST(FaultInjection, TvxWhenTheListIsCutShortWhileMapped) {
 // (its write check fails) or is new (its temporary file cannot be made).
 TEST(FaultInjection, TvxOnAReadOnlyFileSystem) {
   SweepBoard b;
-  EXPECT_EQ(b.Run({Op::kFaccessat, 1, EROFS}).status, 150);
+  EXPECT_EQ(b.Run({Op::faccessat, 1, EROFS}).status, 150);
   EXPECT_EQ(b.ScreenBytes(), SweepBoard::kPrevious);
   ::unlink(b.Screen().c_str());
-  EXPECT_EQ(b.RunTvx({Op::kMkostemp, 1, EROFS}).status, 150);
+  EXPECT_EQ(b.RunTvx({Op::mkostemp, 1, EROFS}).status, 150);
   EXPECT_EQ(b.Files(), std::vector<std::string>{"TVXFRAME.ANS"});
 }
 
@@ -258,7 +258,7 @@ TEST(FaultInjection, TvxWhenTheTemporaryFileCannotBeRemoved) {
   SweepBoard b;
   for (const int err : kErrors) {
     if (err == 0) continue;
-    const Outcome outcome = b.Run({Op::kWrite, 1, ENOSPC}, {Op::kUnlink, 1, err});
+    const Outcome outcome = b.Run({Op::write, 1, ENOSPC}, {Op::unlink, 1, err});
     const std::string what = "unlink " + std::to_string(err) + " -> " + std::to_string(outcome.status);
     EXPECT_EQ(outcome.status, 101) << what;
     EXPECT_EQ(b.ScreenBytes(), SweepBoard::kPrevious) << what;
@@ -292,14 +292,14 @@ TEST(FaultInjection, TvxRewritingInPlace) {
   const Outcome clean = linked_run({}).first;
   ASSERT_EQ(clean.status, 0);
   ASSERT_EQ(b.ScreenBytes(), SweepBoard::kGood);
-  ASSERT_GT(clean.calls[static_cast<int>(Op::kFtruncate)], 0);  // it took the in-place path
+  ASSERT_GT(clean.calls[static_cast<int>(Op::ftruncate)], 0);  // it took the in-place path
 
   Sweep("tvx in place", clean.calls, [&](const Fault& fault, const std::string& label) {
     const auto [outcome, through_link] = linked_run(fault);
     const std::string what = label + " -> " + std::to_string(outcome.status);
     // Still one file; unless a false "not there" made the run write a new
     // screen, as it would for a screen that had gone.
-    if (!(fault.op == Op::kLstat && fault.err == ENOENT)) {
+    if (!(fault.op == Op::lstat && fault.err == ENOENT)) {
       EXPECT_EQ(through_link, b.ScreenBytes()) << what;
     }
     ASSERT_TRUE(outcome.fired) << what;
@@ -357,7 +357,7 @@ TEST(FaultInjection, TheEditorsSaveLosesNothing) {
     EXPECT_TRUE(StatusesFor(fault.err).count(outcome.status)) << what;
     // Failing while loading or saving leaves the file as it was; only a
     // close after a complete save may fail with the new bytes in place.
-    EXPECT_TRUE(file == before || (fault.op == Op::kClose && file == good)) << what;
+    EXPECT_TRUE(file == before || (fault.op == Op::close && file == good)) << what;
   });
 }
 

@@ -1,9 +1,10 @@
 #include "tests/support/fault_injector.h"
 
+#include <sys/mman.h>
+
 #include <cerrno>
 #include <csignal>
-
-#include <sys/mman.h>
+#include <type_traits>
 
 namespace tvx::testing {
 namespace {
@@ -11,109 +12,54 @@ namespace {
 FaultInjector* g_active = nullptr;
 SystemCalls g_base;  // the table the injector wraps, put back when it goes
 
-const SystemCalls& Real() { return g_base; }
-
-template <typename R>
-R FailedResult() {
-  if constexpr (std::is_pointer_v<R>) {
-    return nullptr;
-  } else {
-    return -1;
-  }
-}
-
-// The wrapper of one call: the real call, unless this is the one to fault.
+// The wrapper of one call: the wrapped call, unless this is the one to
+// fault. Faulted, a call fails as the system's does:
+// - reads and writes with err 0 move fewer bytes than asked;
+// - a failed close still releases the descriptor (or the folder);
+// - a failed mmap returns MAP_FAILED, other pointers null (a failed
+//   readdir null with errno set, unlike the end of the folder).
 template <Op op, auto member>
 struct Wrap;
 
 template <Op op, typename R, typename... A, R (*SystemCalls::*member)(A...)>
 struct Wrap<op, member> {
   static R Call(A... args) {
-    if (FaultInjector::Hit(op)) {
-      errno = FaultInjector::fault().err;
-      return FailedResult<R>();
+    if (!FaultInjector::Hit(op)) return (g_base.*member)(args...);
+    const int err = FaultInjector::fault().err;
+    if constexpr (op == Op::read || op == Op::write) {
+      if (err == 0) return Halved(args...);
     }
-    return (Real().*member)(args...);
+    if constexpr (op == Op::close || op == Op::closedir) (g_base.*member)(args...);
+    errno = err;
+    if constexpr (op == Op::mmap) {
+      return MAP_FAILED;
+    } else if constexpr (std::is_pointer_v<R>) {
+      return nullptr;
+    } else {
+      return -1;
+    }
+  }
+  template <typename Buffer>
+  static R Halved(int fd, Buffer buffer, size_t count) {
+    return (g_base.*member)(fd, buffer, count > 1 ? count / 2 : count);
   }
 };
 
-// Reads and writes may also move fewer bytes than asked.
-template <Op op, typename Buffer, ssize_t (*SystemCalls::*member)(int, Buffer, size_t)>
-ssize_t Transfer(int fd, Buffer buffer, size_t count) {
-  if (FaultInjector::Hit(op)) {
-    if (FaultInjector::fault().err != 0) {
-      errno = FaultInjector::fault().err;
-      return -1;
-    }
-    count = count > 1 ? count / 2 : count;
-  }
-  return (Real().*member)(fd, buffer, count);
-}
-
-// A failed close still releases the descriptor (or the folder), as on Linux.
-template <Op op, typename Handle, int (*SystemCalls::*member)(Handle)>
-int Close(Handle handle) {
-  if (FaultInjector::Hit(op)) {
-    (Real().*member)(handle);
-    errno = FaultInjector::fault().err;
-    return -1;
-  }
-  return (Real().*member)(handle);
-}
-
-// A failed readdir returns null with errno set; the end of the folder
-// returns null with errno unchanged.
-dirent* Readdir(DIR* dir) {
-  if (FaultInjector::Hit(Op::kReaddir)) {
-    errno = FaultInjector::fault().err;
-    return nullptr;
-  }
-  return Real().readdir(dir);
-}
-
-// A failed mmap returns MAP_FAILED, not null.
-void* Mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
-  if (FaultInjector::Hit(Op::kMmap)) {
-    errno = FaultInjector::fault().err;
-    return MAP_FAILED;
-  }
-  return Real().mmap(address, length, protection, flags, fd, offset);
-}
-
 const SystemCalls kFaulty = {
-    .open = Wrap<Op::kOpen, &SystemCalls::open>::Call,
-    .read = Transfer<Op::kRead, void*, &SystemCalls::read>,
-    .write = Transfer<Op::kWrite, const void*, &SystemCalls::write>,
-    .lseek = Wrap<Op::kLseek, &SystemCalls::lseek>::Call,
-    .fsync = Wrap<Op::kFsync, &SystemCalls::fsync>::Call,
-    .close = Close<Op::kClose, int, &SystemCalls::close>,
-    .fstat = Wrap<Op::kFstat, &SystemCalls::fstat>::Call,
-    .stat = Wrap<Op::kStat, &SystemCalls::stat>::Call,
-    .lstat = Wrap<Op::kLstat, &SystemCalls::lstat>::Call,
-    .readlink = Wrap<Op::kReadlink, &SystemCalls::readlink>::Call,
-    .faccessat = Wrap<Op::kFaccessat, &SystemCalls::faccessat>::Call,
-    .fchmod = Wrap<Op::kFchmod, &SystemCalls::fchmod>::Call,
-    .fchown = Wrap<Op::kFchown, &SystemCalls::fchown>::Call,
-    .ftruncate = Wrap<Op::kFtruncate, &SystemCalls::ftruncate>::Call,
-    .flock = Wrap<Op::kFlock, &SystemCalls::flock>::Call,
-    .rename = Wrap<Op::kRename, &SystemCalls::rename>::Call,
-    .unlink = Wrap<Op::kUnlink, &SystemCalls::unlink>::Call,
-    .mkostemp = Wrap<Op::kMkostemp, &SystemCalls::mkostemp>::Call,
-    .opendir = Wrap<Op::kOpendir, &SystemCalls::opendir>::Call,
-    .readdir = Readdir,
-    .closedir = Close<Op::kClosedir, DIR*, &SystemCalls::closedir>,
-    .mmap = Mmap,
-    .munmap = Wrap<Op::kMunmap, &SystemCalls::munmap>::Call,
+#define TVX_FAULTY_CALL(name, result, parameters) \
+  .name = Wrap<Op::name, &SystemCalls::name>::Call,
+    TVX_SYSTEM_CALLS(TVX_FAULTY_CALL)
+#undef TVX_FAULTY_CALL
 };
 
 }  // namespace
 
 const char* OpName(Op op) {
   static const char* const names[kOpCount] = {
-      "open",   "read",    "write",   "lseek",   "fsync",    "close",  "fstat",
-      "stat",   "lstat",   "readlink", "faccessat", "fchmod", "fchown", "ftruncate",
-      "flock",  "rename",  "unlink",  "mkostemp", "opendir", "readdir", "closedir",
-      "mmap",   "munmap"};
+#define TVX_OP_NAME(name, result, parameters) #name,
+      TVX_SYSTEM_CALLS(TVX_OP_NAME)
+#undef TVX_OP_NAME
+  };
   return names[static_cast<int>(op)];
 }
 

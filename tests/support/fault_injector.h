@@ -11,21 +11,21 @@
 
 namespace tvx::testing {
 
+// One operation for each call of the table, named as the call.
 enum class Op {
-  kOpen, kRead, kWrite, kLseek, kFsync, kClose, kFstat, kStat, kLstat, kReadlink,
-  kFaccessat, kFchmod, kFchown, kFtruncate, kFlock, kRename, kUnlink, kMkostemp,
-  kOpendir, kReaddir, kClosedir, kMmap, kMunmap,
+#define TVX_FAULT_OP(name, result, parameters) name,
+  TVX_SYSTEM_CALLS(TVX_FAULT_OP)
+#undef TVX_FAULT_OP
 };
-inline constexpr int kOpCount = 23;
+inline constexpr int kOpCount = kSystemCallCount;
 const char* OpName(Op op);
-inline bool MovesBytes(Op op) { return op == Op::kRead || op == Op::kWrite; }
 
 // What the chosen call does instead: fail with err, or (err 0) transfer
 // fewer bytes than asked. With signal set, op is not used: the signal is
 // raised before the nth call of any operation, which then runs, or with err
 // set fails with err (EINTR: as a call blocked when the signal came).
 struct Fault {
-  Op op = Op::kOpen;
+  Op op = Op::open;
   int nth = 0;  // 0: no fault, only counting; -1: every call of op
   int err = 0;
   int signal = 0;
