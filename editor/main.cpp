@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "console/screen_terminal.h"
 #include "editor/configurator.h"
+#include "runtime/account_switch.h"
 #include "runtime/run_reported.h"
 #include "runtime/info_arguments.h"
 #include "runtime/program_start.h"
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<tvx::Console> console;
   return tvx::RunReported(
       [&] {
+        // Run as root (sudo): first become the account that owns the folder.
+        tvx::BecomeOwnerOf("");
         terminal = tvx::ScreenTerminal::Open();
         console = std::make_unique<tvx::Console>(*terminal);
         console->Open();

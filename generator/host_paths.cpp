@@ -51,6 +51,12 @@ std::optional<std::string> HostPaths::ResolveBbsDir(std::string_view name) {
   return Resolve(bbs_dir_, name, false);
 }
 
+std::optional<std::string> HostPaths::BbsFolder() {
+  if (bbs_dir_.empty()) return std::string();
+  if (!IsDosPath(bbs_dir_)) return FindPath(bbs_dir_);
+  return ResolveDos(ParseDosPath(bbs_dir_), false);
+}
+
 std::optional<std::string> HostPaths::Resolve(std::string_view directory, std::string_view name) {
   return Resolve(directory, name, !IsDosPath(bbs_dir_));
 }
@@ -59,7 +65,10 @@ std::optional<std::string> HostPaths::Resolve(std::string_view directory, std::s
                                               bool derive) {
   const std::string joined = JoinPath(directory, name);
   if (!IsDosPath(joined)) return FindPath(joined);
-  const DosPath dos = ParseDosPath(joined);
+  return ResolveDos(ParseDosPath(joined), derive);
+}
+
+std::optional<std::string> HostPaths::ResolveDos(const DosPath& dos, bool derive) {
   std::string path;
   if (dos.drive != 0) {
     const std::optional<std::string> folder = DriveFolder(dos.drive, dos.parts, derive);

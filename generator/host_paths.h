@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/dos_path.h"
+
 namespace tvx {
 
 // After an input's not-found message: the line on standard error with the
@@ -36,11 +38,15 @@ class HostPaths {
   // the variable to set, and the caller goes on as if the file were missing.
   std::optional<std::string> Resolve(std::string_view directory, std::string_view name);
   std::optional<std::string> ResolveBbsDir(std::string_view name);
+  // The Linux folder that BBSDIR names ("" for the current one), or nullopt
+  // on a drive that nothing maps.
+  std::optional<std::string> BbsFolder();
   const std::string& bbs_dir() const { return bbs_dir_; }
 
  private:
   std::optional<std::string> Resolve(std::string_view directory, std::string_view name,
                                      bool derive);
+  std::optional<std::string> ResolveDos(const DosPath& dos, bool derive);
   std::optional<std::string> DriveFolder(char drive, const std::vector<std::string>& parts,
                                          bool derive);
 

@@ -1,10 +1,13 @@
 // tvx: counts the board's local and long-distance users and writes the
 // statistics screen from its template.
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "console/console.h"
 #include "console/line_terminal.h"
 #include "generator/statistics_run.h"
+#include "runtime/account_switch.h"
 #include "runtime/run_reported.h"
 #include "runtime/info_arguments.h"
 #include "runtime/program_start.h"
@@ -40,6 +43,12 @@ int main(int argc, char** argv) {
   tvx::Console console(terminal);
   console.Open();
   const char* bbs_dir = std::getenv("BBSDIR");
-  return tvx::RunReported([&] { tvx::StatisticsRun(console, bbs_dir ? bbs_dir : ""); },
-                          [&] { console.Flush(); });
+  return tvx::RunReported(
+      [&] {
+        tvx::HostPaths paths(bbs_dir ? bbs_dir : "");
+        // Run as root: first become the account that owns the board.
+        if (::geteuid() == 0) tvx::BecomeOwnerOf(paths.BbsFolder());
+        tvx::StatisticsRun(console, paths);
+      },
+      [&] { console.Flush(); });
 }

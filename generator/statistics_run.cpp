@@ -17,6 +17,7 @@
 #include "runtime/failure.h"
 #include "runtime/file.h"
 #include "runtime/name_lookup.h"
+#include "runtime/path_guard.h"
 #include "runtime/replacement_file.h"
 #include "runtime/system_calls.h"
 
@@ -99,9 +100,13 @@ void ExpandTemplate(File& source, BufferedWriter& out, TemplateExpander& expande
 }  // namespace
 
 void StatisticsRun(Console& console, std::string_view bbs_dir) {
+  HostPaths paths(bbs_dir);
+  StatisticsRun(console, paths);
+}
+
+void StatisticsRun(Console& console, HostPaths& paths) {
   console.SetTextColor(15);
   console.WriteLine("Tolvane v1.50 by Darvik of <Zelk>");
-  HostPaths paths(bbs_dir);
   const HostDirectories dirs = LoadHostConfig(console, paths);
   const LoadedConfig config = LoadConfig(console);
   File user_list = OpenUserList(console, paths, dirs);
@@ -118,6 +123,7 @@ void StatisticsRun(Console& console, std::string_view bbs_dir) {
               {{"USER.LST", user_list.identity()},
                {"CONFIG.BBS", dirs.ConfigIdentity},
                {"TVX.CFG", config.identity}});
+  GuardPath(template_path);  // before anything is written
   ReplacementFile screen(output_path);
   File source = File::OpenReadOnly(template_path);
 

@@ -7,6 +7,7 @@
 
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
+#include "runtime/path_guard.h"
 #include "runtime/system_calls.h"
 
 namespace tvx {
@@ -37,6 +38,7 @@ File::~File() {
 }
 
 int File::TryOpenReadWrite(const std::string& path, File& out) {
+  GuardPath(path);
   const int fd = OpenRetrying(path.c_str(), O_RDWR);
   if (fd < 0) return errno;
   File file(fd, path);
@@ -49,6 +51,7 @@ int File::TryOpenReadWrite(const std::string& path, File& out) {
 }
 
 File File::OpenReadOnly(const std::string& path, CallSite where) {
+  GuardPath(path, where);
   const int fd = OpenRetrying(path.c_str(), O_RDONLY);
   if (fd < 0) FailErrno(errno, path.c_str(), where);
   File file(fd, path);

@@ -11,6 +11,7 @@
 #include "runtime/diagnostics.h"
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
+#include "runtime/path_guard.h"
 #include "runtime/signals.h"
 #include "runtime/system_calls.h"
 
@@ -102,7 +103,7 @@ void RemoveLeftoverTemporaries(const std::string& folder) {
 }
 
 ReplacementFile::ReplacementFile(const std::string& path, CallSite where)
-    : target_(ResolveLinks(path, where)) {
+    : target_((GuardPath(path, where), ResolveLinks(path, where))) {
   struct stat st{};
   if (RetryInterrupted([&] { return Sys().lstat(target_.c_str(), &st); }) != 0) {
     if (errno != ENOENT) FailErrno(errno, target_.c_str(), where);

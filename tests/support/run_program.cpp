@@ -11,11 +11,49 @@
 #include <csignal>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <stdexcept>
 
 namespace tvx::testing {
+namespace {
 
-RunResult RunProgram(const std::string& program, const RunOptions& options) {
+// Another account may not reach the build tree (a clone in root's home,
+// 0700): the program runs from a copy in a folder every account can enter,
+// made once per program and removed when the tests end.
+struct Copies {
+  std::string folder;
+  std::map<std::string, std::string> made;
+  ~Copies() {
+    for (const auto& [from, to] : made) ::unlink(to.c_str());
+    if (!folder.empty()) ::rmdir(folder.c_str());
+  }
+};
+
+std::string ReachableCopy(const std::string& program) {
+  static Copies copies;
+  if (const auto it = copies.made.find(program); it != copies.made.end()) return it->second;
+  if (copies.folder.empty()) {
+    std::string pattern = "/tmp/tvx-programs-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr || ::chmod(pattern.c_str(), 0755) != 0) {
+      throw std::runtime_error("cannot make a folder for program copies");
+    }
+    copies.folder = pattern;
+  }
+  const std::string copy = copies.folder + "/" + program.substr(program.rfind('/') + 1);
+  std::ifstream in(program, std::ios::binary);
+  std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+  out << in.rdbuf();
+  out.close();
+  if (!in || !out || ::chmod(copy.c_str(), 0755) != 0) throw std::runtime_error("cannot copy " + program);
+  copies.made[program] = copy;
+  return copy;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& given, const RunOptions& options) {
+  const std::string program = options.as_user >= 0 ? ReachableCopy(given) : given;
   int out[2];
   int err[2];
   int in[2];

@@ -23,7 +23,9 @@ struct RunOptions {
   bool broken_output = false;     // standard output a pipe nobody reads any more
   std::vector<int> ignored;       // signals ignored when the program starts
   long file_size_limit = -1;      // RLIMIT_FSIZE in bytes, if set
-  int as_user = -1;               // uid (and gid) to run as, with no groups; needs root
+  // uid (and gid) to run as, with no groups; needs root. The program then
+  // runs from a copy that every account can reach.
+  int as_user = -1;
   std::vector<std::string> arguments;
 };
 

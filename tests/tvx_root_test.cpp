@@ -1,0 +1,147 @@
+// tvx run as root beside a board that another account owns, as a hostile
+// board account would lay it out: the run becomes that account, so it can
+// do only what that account may; and a run that stays root (a board root
+// owns) refuses any path another account could steer. Each case compares
+// the whole board, and a folder outside it, on disk with what it must be.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "tests/support/board.h"
+#include "tests/support/tree_snapshot.h"
+
+namespace tvx::testing {
+namespace {
+
+const std::string kTvx = TVX_BINARY;
+constexpr uid_t kNobody = 65534;
+const std::string kGood = "0 users\r\n";  // the default board's screen
+const std::string kPrevious = "previous";
+const std::string kSecret = "root's own\n";
+
+// Everything below path given to the account.
+void GiveAway(const std::string& path) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
+    ::lchown(entry.path().c_str(), kNobody, kNobody);
+  }
+}
+
+struct World {
+  Board board;
+  TempDir outside;  // root's files, that the board's account must not reach
+  World() {
+    ::chmod(board.root().c_str(), 0755);
+    ::chmod(outside.path().c_str(), 0755);
+    ::mkdir((outside / "cron.d").c_str(), 0755);
+    WriteAll(outside / "passwd", kSecret);
+    WriteAll(outside / "shadow", kSecret);
+    ::chmod((outside / "shadow").c_str(), 0600);
+    WriteAll(board.Screen("TVX.ANS"), kPrevious);
+  }
+};
+
+struct Case {
+  const char* name;
+  bool board_given_away;  // the board's files and folders belong to the account
+  std::function<void(World&)> setup;
+  int status;
+  std::function<void(TreeSnapshot& board)> expect;
+  std::string says = "";
+};
+
+const Case kCases[] = {
+    {"the account's board: the run is the account's, and so is a new screen", true,
+     [](World& w) { ::unlink(w.board.Screen("TVX.ANS").c_str()); }, 0,
+     [](TreeSnapshot& t) { t["screens/TVX.ANS"] = {'f', kGood, "", 0644, kNobody, kNobody, 1}; }},
+    {"a link at the screen's name to a root file", true,
+     [](World& w) {
+       ::unlink(w.board.Screen("TVX.ANS").c_str());
+       ::symlink((w.outside / "passwd").c_str(), w.board.Screen("TVX.ANS").c_str());
+       ::lchown(w.board.Screen("TVX.ANS").c_str(), kNobody, kNobody);
+     },
+     5, [](TreeSnapshot&) {}, "Permission denied"},
+    {"a dangling link into root's cron folder", true,
+     [](World& w) {
+       ::unlink(w.board.Screen("TVX.ANS").c_str());
+       ::symlink((w.outside / "cron.d/job").c_str(), w.board.Screen("TVX.ANS").c_str());
+       ::lchown(w.board.Screen("TVX.ANS").c_str(), kNobody, kNobody);
+     },
+     5, [](TreeSnapshot&) {}, "Permission denied"},
+    {"a screen folder outside the board", true,
+     [](World& w) {
+       w.board.SetHostDirs(w.board.Path("data/"), w.outside / "cron.d/");
+       ::chown(w.board.Path("bbs/CONFIG.BBS").c_str(), kNobody, kNobody);
+       WriteAll(w.outside / "cron.d/TVXFRAME.ANS", "|TU users\r\n");
+     },
+     5, [](TreeSnapshot&) {}, "Permission denied"},
+    {"a template that links to a root-only file", true,
+     [](World& w) {
+       ::unlink(w.board.Screen("TVXFRAME.ANS").c_str());
+       ::symlink((w.outside / "shadow").c_str(), w.board.Screen("TVXFRAME.ANS").c_str());
+       ::lchown(w.board.Screen("TVXFRAME.ANS").c_str(), kNobody, kNobody);
+     },
+     5, [](TreeSnapshot&) {}, "Permission denied"},
+    {"root's board: its own screen is written", false, [](World&) {}, 0,
+     [](TreeSnapshot& t) { t["screens/TVX.ANS"].bytes = kGood; }},
+    {"root's board with the account's screen folder", false,
+     [](World& w) { ::chown(w.board.Path("screens").c_str(), kNobody, kNobody); }, 5,
+     [](TreeSnapshot&) {}, "screens belongs to nobody; run tvx as nobody"},
+    {"root's board with a screen folder every account may write", false,
+     [](World& w) { ::chmod(w.board.Path("screens").c_str(), 0777); }, 5, [](TreeSnapshot&) {},
+     "screens may be written by every account"},
+    {"root's board with a data folder its group may write", false,
+     [](World& w) {
+       ::chown(w.board.Path("data").c_str(), 0, kNobody);
+       ::chmod(w.board.Path("data").c_str(), 0775);
+     },
+     5, [](TreeSnapshot&) {}, "data may be written by group nogroup"},
+    {"root's board with a sticky shared screen folder", false,
+     [](World& w) { ::chmod(w.board.Path("screens").c_str(), 01777); }, 0,
+     [](TreeSnapshot& t) { t["screens/TVX.ANS"].bytes = kGood; }},
+    {"root's board with the account's link at the screen's name", false,
+     [](World& w) {
+       ::chmod(w.board.Path("screens").c_str(), 01777);
+       ::unlink(w.board.Screen("TVX.ANS").c_str());
+       ::symlink((w.outside / "passwd").c_str(), w.board.Screen("TVX.ANS").c_str());
+       ::lchown(w.board.Screen("TVX.ANS").c_str(), kNobody, kNobody);
+     },
+     5, [](TreeSnapshot&) {}, "TVX.ANS belongs to nobody"},
+    {"root's board with the account's folder on the way to TVX.CFG's folder", false,
+     [](World& w) {
+       // The board is reached through a folder of the account's: it could
+       // swap the board for anything.
+       ::mkdir(w.board.Path("via").c_str(), 0755);
+       ::symlink("..", w.board.Path("via/up").c_str());
+       ::chown(w.board.Path("via").c_str(), kNobody, kNobody);
+       w.board.SetHostDirs(w.board.Path("via/up/data/"), w.board.Path("screens/"));
+     },
+     5, [](TreeSnapshot&) {}, "via belongs to nobody"},
+};
+
+TEST(TvxAsRoot, TheBoardsAccountCannotSteerTheRun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  for (const Case& c : kCases) {
+    World w;
+    c.setup(w);
+    if (c.board_given_away) GiveAway(w.board.root());
+    TreeSnapshot expected = Snapshot(w.board.root());
+    c.expect(expected);
+    const TreeSnapshot outside = Snapshot(w.outside.path());
+    const RunResult run = w.board.Run(kTvx);
+    EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.output << run.errors;
+    EXPECT_EQ(Differences(expected, Snapshot(w.board.root())), "") << c.name;
+    EXPECT_EQ(Differences(outside, Snapshot(w.outside.path())), "") << c.name;
+    if (!c.says.empty()) {
+      EXPECT_NE((run.output + run.errors).find(c.says), std::string::npos)
+          << c.name << ": " << run.output << run.errors;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tvx::testing
