@@ -64,18 +64,41 @@ void Prompt(Console& console, const char* question, ShortString<N>& field) {
 
 // Writes the record; if the write fails half-way, the bytes that were in
 // the file go back before the failure is reported.
-void Save(File& file, const ConfigRecord& record, const ConfigRecord& loaded) {
+void Save(File& file, const ConfigRecord& record, const ConfigRecord& there) {
   try {
     WriteConfig(file, record);
     file.Sync();
   } catch (const Failure&) {
     try {
-      WriteConfig(file, loaded);
+      WriteConfig(file, there);
     } catch (const Failure&) {
       // Nothing more can be done; the first failure is the one reported.
     }
     throw;
   }
+}
+
+// Onto the record in the file, the fields this run changed: each its
+// length byte and characters, the bytes past the value as the file has
+// them. Another editor's saved fields, and a replacement file's, stay.
+template <std::size_t N>
+void TakeChange(ShortString<N>& there, const ShortString<N>& loaded, const ShortString<N>& edited) {
+  if (!(edited == loaded)) there.Assign(edited.view());
+}
+
+ConfigRecord Merged(ConfigRecord there, const ConfigRecord& loaded, const ConfigRecord& edited) {
+  TakeChange(there.OutputName, loaded.OutputName, edited.OutputName);
+  TakeChange(there.TemplateName, loaded.TemplateName, edited.TemplateName);
+  TakeChange(there.AreaCode, loaded.AreaCode, edited.AreaCode);
+  return there;
+}
+
+// Reads the record in file again, puts this run's changes onto it and
+// writes it when the result differs from what is there.
+void SaveChanges(File& file, const ConfigRecord& loaded, const ConfigRecord& edited) {
+  const ConfigRecord there = ReadConfig(file);
+  const ConfigRecord merged = Merged(there, loaded, edited);
+  if (EncodeConfig(merged) != EncodeConfig(there)) Save(file, merged, there);
 }
 
 // Whether the name still leads to the open file; false when it has gone.
@@ -86,24 +109,19 @@ bool NameLeadsTo(const char* name, File& file) {
 }
 
 // The save at Quit. When TVX.CFG has been replaced (renamed over) during
-// the session, the open file is no longer TVX.CFG: the record goes to the
+// the session, the open file is no longer TVX.CFG: the changes go to the
 // file that now has the name, by the same rules as at the start.
-void SaveWhereTheNameLeads(File& file, const ConfigRecord& record, const ConfigRecord& loaded) {
+void SaveWhereTheNameLeads(File& file, const ConfigRecord& loaded, const ConfigRecord& edited) {
   if (NameLeadsTo(FindPath(kConfigFileName).c_str(), file)) {
-    Save(file, record, loaded);
+    SaveChanges(file, loaded, edited);
     return;
   }
   File current = OpenConfig();
-  const ConfigRecord there = ReadConfig(current);
-  Save(current, record, there);
+  SaveChanges(current, loaded, edited);
   current.Close();
 }
 
 }  // namespace
-
-bool ConfigChanged(const ConfigRecord& loaded, const ConfigRecord& current) {
-  return !SameConfig(loaded, current);
-}
 
 void ConfiguratorRun(Console& console, const std::function<void()>& on_loaded) {
   File file = OpenConfig();
@@ -137,7 +155,7 @@ void ConfiguratorRun(Console& console, const std::function<void()>& on_loaded) {
 
   console.WriteLine("Quiting...");
   console.Flush();
-  if (ConfigChanged(loaded, config)) SaveWhereTheNameLeads(file, config, loaded);
+  if (!SameConfig(loaded, config)) SaveWhereTheNameLeads(file, loaded, config);
   file.Close();
 }
 

@@ -8,9 +8,6 @@
 
 namespace tvx {
 
-// True when a field differs as a string; bytes past the lengths do not count.
-bool ConfigChanged(const ConfigRecord& loaded, const ConfigRecord& current);
-
 // Runs in the current directory. loaded is called once TVX.CFG has been
 // read, before anything is drawn. Returns after "Quit"; every other end is
 // a Stop or a Failure.

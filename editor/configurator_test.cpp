@@ -286,8 +286,9 @@ TEST(Configurator, ASaveRewritesThirtyBytesInPlace) {
   EXPECT_EQ(e.File(), expected);
 }
 
-// TVX.CFG replaced by a rename while the editor runs: the save goes to the
-// file that now has the name, and the old, unlinked one is left alone. With
+// TVX.CFG replaced by a rename while the editor runs: the change goes onto
+// the file that now has the name, whose other fields stay, and the old,
+// unlinked one is left alone. With
 // no file at the name any more, the save fails as a missing TVX.CFG does.
 TEST(Configurator, SavesWhereTheNameNowLeads) {
   const std::string replacement = testing::ConfigBytes("NEW.ANS", "NEWFRAME.ANS", "856") + "tail";
@@ -303,7 +304,7 @@ TEST(Configurator, SavesWhereTheNameNowLeads) {
     e.Type("215\r");
     e.Keys({kEnd, kEnter});
     ASSERT_EQ(e.Run(), 0);
-    EXPECT_EQ(e.File(), testing::ConfigBytes("TVX.ANS", "TVXFRAME.ANS", "215") + "tail");
+    EXPECT_EQ(e.File(), testing::ConfigBytes("NEW.ANS", "NEWFRAME.ANS", "215") + "tail");
     EXPECT_EQ(ReadAll(e.Path("old")), kDefaults);
   }
   {
@@ -366,12 +367,61 @@ TEST(Configurator, FailsBeforeDrawingOnABadFile) {
   }
 }
 
+// Another editor, or another tool, that saved TVX.CFG while this one ran:
+// at Quit only the fields this run changed are put onto the file's record,
+// so the other save's fields stay; where both changed a field, the later
+// save wins. Nothing is written when the result is what the file holds.
+TEST(Configurator, KeepsAnotherSaveMadeDuringTheRun) {
+  struct Case {
+    const char* name;
+    std::string saved_meanwhile;  // the whole file after the other save
+    std::function<void(Editor&)> keys;
+    std::string after;
+  };
+  const auto area = [](const char* code) {
+    return [code](Editor& e) {
+      e.Keys({kEnd, kUp, kEnter});
+      e.Type(std::string(code) + "\r");
+      e.Keys({kEnd, kEnter});
+    };
+  };
+  std::string tail_byte = testing::ConfigBytes("OTHER.ANS", "TVXFRAME.ANS", "609");
+  tail_byte[29] = 'x';  // past a one-character AreaCode
+  std::string one_character = tail_byte;
+  one_character[26] = 1;
+  one_character[27] = '7';
+  const Case cases[] = {
+      {"the other saved OutputName, this run AreaCode",
+       testing::ConfigBytes("OTHER.ANS", "TVXFRAME.ANS", "609"), area("215"),
+       testing::ConfigBytes("OTHER.ANS", "TVXFRAME.ANS", "215")},
+      {"both changed AreaCode: this later save wins",
+       testing::ConfigBytes("TVX.ANS", "TVXFRAME.ANS", "856"), area("215"),
+       testing::ConfigBytes("TVX.ANS", "TVXFRAME.ANS", "215")},
+      {"the bytes past a value stay as the file has them", tail_byte, area("7"), one_character},
+      {"the other save already holds this run's change",
+       testing::ConfigBytes("TVX.ANS", "TVXFRAME.ANS", "215") + "tail", area("215"),
+       testing::ConfigBytes("TVX.ANS", "TVXFRAME.ANS", "215") + "tail"},
+  };
+  for (const Case& c : cases) {
+    Editor e;
+    e.SetFile(kDefaults);
+    e.AfterLoad([&] { e.SetFile(c.saved_meanwhile); });
+    c.keys(e);
+    EXPECT_EQ(e.Run(), 0) << c.name;
+    EXPECT_EQ(e.File(), c.after) << c.name;
+    EXPECT_EQ(e.Touched(), c.saved_meanwhile != c.after) << c.name;
+  }
+}
+
+// A break after a change: nothing is written, whatever was changed.
 TEST(Configurator, ABreakLeavesTheFileAlone) {
   Editor e;
-  e.SetFile(kDefaults);
+  const std::string odd = testing::ConfigBytes("A.ANS", "B.ANS", "215");
+  e.SetFile(odd);
   e.Keys({kEnter, {3, 0}});  // defaults, then Ctrl-C at the menu
   RequestBreak();            // as the terminal does when it reads Ctrl-C
   EXPECT_EQ(e.Run(), 255);
+  EXPECT_EQ(e.File(), odd);
   EXPECT_FALSE(e.Touched());
 }
 
