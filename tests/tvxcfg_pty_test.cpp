@@ -29,13 +29,18 @@ TEST_F(Tvxcfg, DrawsOnTheNormalScreenAndQuits) {
   EXPECT_EQ(run.Wait(), 0);
 }
 
+// From settings that are not the defaults: "Set back to default" changes
+// them, then the break; nothing is written.
 TEST_F(Tvxcfg, CtrlCEndsWith255AndWritesNothing) {
+  const std::string odd = ConfigBytes("A.ANS", "B.ANS", "215");
+  WriteAll(dir_ / "TVX.CFG", odd);
   PtyRun run(kTvxcfg, dir_.path(), "linux");
   run.ReadUntil("Quit");
-  run.Send("\r");  // "Set back to default", then a break
+  run.Send("\r");
+  run.ReadUntil("Quit");  // the menu again, after the change
   run.Send("\x03");
   EXPECT_EQ(run.Wait(), 255);
-  EXPECT_EQ(ReadAll(dir_ / "TVX.CFG"), ConfigBytes("TVX.ANS", "TVXFRAME.ANS", "609"));
+  EXPECT_EQ(ReadAll(dir_ / "TVX.CFG"), odd);
 }
 
 // A failure after the terminal is open: the report line, and the cause
