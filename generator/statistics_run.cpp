@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "config/config_record.h"
 #include "generator/census.h"
@@ -124,7 +125,14 @@ void StatisticsRun(Console& console, HostPaths& paths) {
                {"CONFIG.BBS", dirs.ConfigIdentity},
                {"TVX.CFG", config.identity}});
   GuardPath(template_path);  // before anything is written
-  ReplacementFile screen(output_path);
+  // The files the run reads, which the clean-up of left-over temporary
+  // files beside the screen must never take.
+  std::vector<File::Identity> in_use = {user_list.identity(), dirs.ConfigIdentity, config.identity};
+  struct stat templ{};
+  if (RetryInterrupted([&] { return Sys().stat(template_path.c_str(), &templ); }) == 0) {
+    in_use.push_back({templ.st_dev, templ.st_ino});
+  }
+  ReplacementFile screen(output_path, in_use);
   File source = File::OpenReadOnly(template_path);
 
   const Census census = CountUsers(user_list, config.record.AreaCode.view());

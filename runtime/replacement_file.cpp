@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -49,18 +50,6 @@ std::string ResolveLinks(const std::string& path, CallSite where) {
   }
 }
 
-bool IsTemporaryName(const char* name) {
-  const size_t prefix = sizeof kTemporaryPrefix - 1;
-  if (std::strncmp(name, kTemporaryPrefix, prefix) != 0 || std::strlen(name) != prefix + 6) {
-    return false;
-  }
-  for (const char* p = name + prefix; *p != '\0'; ++p) {
-    const bool alnum = (*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z');
-    if (!alnum) return false;
-  }
-  return true;
-}
-
 bool SameInode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -79,9 +68,23 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
 }  // namespace
 
-void RemoveLeftoverTemporaries(const std::string& folder) {
+bool IsTemporaryName(const char* name) {
+  const size_t prefix = sizeof kTemporaryPrefix - 1;
+  if (std::strncmp(name, kTemporaryPrefix, prefix) != 0 || std::strlen(name) != kTemporaryNameLength) {
+    return false;
+  }
+  for (const char* p = name + prefix; *p != '\0'; ++p) {
+    const bool alnum = (*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z');
+    if (!alnum) return false;
+  }
+  return true;
+}
+
+void RemoveLeftoverTemporaries(const std::string& folder, const std::vector<File::Identity>& keep) {
   const std::string dir = folder.empty() ? "." : folder;
   DIR* listing = Sys().opendir(dir.c_str());
   if (listing == nullptr) return;
@@ -93,7 +96,10 @@ void RemoveLeftoverTemporaries(const std::string& folder) {
     if (fd < 0) continue;
     struct stat st{};
     // A run that is writing it holds the lock; a killed run holds none.
-    if (Sys().fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+    const auto kept = [&] {
+      return std::find(keep.begin(), keep.end(), File::Identity{st.st_dev, st.st_ino}) != keep.end();
+    };
+    if (Sys().fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !kept() &&
         Sys().flock(fd, LOCK_EX | LOCK_NB) == 0 && NameLeadsTo(name, fd)) {
       Sys().unlink(name.c_str());
     }
@@ -102,14 +108,16 @@ void RemoveLeftoverTemporaries(const std::string& folder) {
   Sys().closedir(listing);
 }
 
-ReplacementFile::ReplacementFile(const std::string& path, CallSite where)
-    : target_((GuardPath(path, where), ResolveLinks(path, where))) {
+ReplacementFile::ReplacementFile(const std::string& path, std::vector<File::Identity> in_use,
+                                 CallSite where)
+    : target_((GuardPath(path, where), ResolveLinks(path, where))), in_use_(std::move(in_use)) {
   struct stat st{};
   if (RetryInterrupted([&] { return Sys().lstat(target_.c_str(), &st); }) != 0) {
     if (errno != ENOENT) FailErrno(errno, target_.c_str(), where);
     CreateTemporary(nullptr, where);  // a new screen
     return;
   }
+  in_use_.push_back({st.st_dev, st.st_ino});  // the screen is no left-over
   // Only a regular file is replaced: never a folder, a pipe or a device.
   if (!S_ISREG(st.st_mode)) {
     Fail(5, target_, S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file", where);
@@ -126,9 +134,26 @@ ReplacementFile::ReplacementFile(const std::string& path, CallSite where)
   if (folder_access != 0 && errno != EACCES) FailErrno(errno, folder.c_str(), where);
   in_place_ = folder_access != 0 || st.st_nlink > 1;
   if (!in_place_) {
-    CreateTemporary(&st, where);
-    return;
+    // A sticky folder lets only the owner of the screen or of the folder
+    // (or root) rename over it.
+    struct stat dir{};
+    if (RetryInterrupted([&] { return Sys().stat(folder.c_str(), &dir); }) != 0) {
+      FailErrno(errno, folder.c_str(), where);
+    }
+    const uid_t self = ::geteuid();
+    in_place_ = (dir.st_mode & S_ISVTX) != 0 && self != 0 && st.st_uid != self && dir.st_uid != self;
   }
+  if (!in_place_) {
+    if (CreateTemporary(&st, where)) return;
+    // An attribute that cannot be carried over: the screen keeps its own.
+    file_ = File();
+    pending_.Drop();
+    in_place_ = true;
+  }
+  OpenInPlace(where);
+}
+
+void ReplacementFile::OpenInPlace(CallSite where) {
   const int fd = RetryInterrupted([&] {
     return Sys().open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   });
@@ -136,8 +161,49 @@ ReplacementFile::ReplacementFile(const std::string& path, CallSite where)
   file_ = File(fd, target_);
 }
 
-void ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
-  RemoveLeftoverTemporaries(DirectoryOf(target_));
+// The old screen's extended attributes (its ACL among them) onto the
+// temporary file. A file system without them has none to carry.
+bool ReplacementFile::CopyAttributes(CallSite where) {
+  std::vector<char> names(1024);
+  ssize_t size = 0;
+  for (;;) {
+    size = RetryInterrupted([&] { return Sys().listxattr(target_.c_str(), names.data(), names.size()); });
+    if (size >= 0) break;
+    if (errno == ENOTSUP) return true;
+    if (errno != ERANGE) FailErrno(errno, target_.c_str(), where);
+    names.resize(names.size() * 4);
+  }
+  std::vector<char> value(4096);
+  for (size_t at = 0; at < static_cast<size_t>(size); at += std::strlen(names.data() + at) + 1) {
+    const char* name = names.data() + at;
+    ssize_t length = 0;
+    for (;;) {
+      length = RetryInterrupted(
+          [&] { return Sys().getxattr(target_.c_str(), name, value.data(), value.size()); });
+      if (length >= 0) break;
+      if (errno == ENODATA) break;  // removed meanwhile
+      if (errno != ERANGE) FailErrno(errno, target_.c_str(), where);
+      value.resize(value.size() * 4);
+    }
+    if (length < 0) continue;
+    if (RetryInterrupted([&] {
+          return Sys().fsetxattr(file_.fd(), name, value.data(), static_cast<size_t>(length), 0);
+        }) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
+  RemoveLeftoverTemporaries(DirectoryOf(target_), in_use_);
+  const std::string folder = FolderName(target_);
+  pending_.folder = RetryInterrupted(
+      [&] { return Sys().open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0); });
+  if (pending_.folder < 0) {
+    const int err = errno;  // reported as creating the screen would be
+    Fail(ErrorNumber(err, target_.c_str()), target_, ErrorText(err), where);
+  }
   for (;;) {
     // Short whatever the screen is called, so that a name near the file
     // system's limit still leaves room for it.
@@ -154,7 +220,7 @@ void ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
       file_ = File(fd, target_);
       pending_.path = name;
       pending_.active = true;
-      SetPendingFile(temporary_.c_str());
+      SetPendingFile(pending_.folder, BaseName(name).c_str());
     }
     if (RetryInterrupted([&] { return Sys().flock(fd, LOCK_EX); }) != 0) {
       FailErrno(errno, name.c_str(), where);
@@ -171,7 +237,7 @@ void ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
     }
     if (SameInode(by_name, by_fd)) break;
     pending_.active = false;
-    SetPendingFile(nullptr);
+    SetPendingFile(-1, nullptr);
     file_ = File();
   }
   if (old != nullptr) {
@@ -189,19 +255,31 @@ void ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
   if (RetryInterrupted([&] { return Sys().fchmod(file_.fd(), mode); }) != 0) {
     FailErrno(errno, target_.c_str(), where);
   }
+  return old == nullptr || CopyAttributes(where);
 }
 
-ReplacementFile::Pending::~Pending() {
-  if (!active) return;
-  TerminationBlock block;
-  // Retried by hand: a destructor may not end the run on a break.
-  while (Sys().unlink(path.c_str()) != 0 && errno == EINTR) {
+void ReplacementFile::Pending::Drop() {
+  if (active) {
+    TerminationBlock block;
+    // Retried by hand: a destructor may not end the run on a break.
+    while (Sys().unlink(path.c_str()) != 0 && errno == EINTR) {
+    }
+    active = false;
+    SetPendingFile(-1, nullptr);
   }
-  SetPendingFile(nullptr);
+  if (folder >= 0) Sys().close(folder);
+  folder = -1;
 }
+
+ReplacementFile::Pending::~Pending() { Drop(); }
 
 void ReplacementFile::Begin(CallSite where) {
   if (!in_place_) return;
+  // Held until the close after the sync: another run waits, then truncates
+  // and writes its own whole screen, never a mix of the two.
+  if (RetryInterrupted([&] { return Sys().flock(file_.fd(), LOCK_EX); }) != 0) {
+    FailErrno(errno, target_.c_str(), where);
+  }
   if (RetryInterrupted([&] { return Sys().ftruncate(file_.fd(), 0); }) != 0) {
     FailErrno(errno, target_.c_str(), where);
   }
@@ -220,8 +298,9 @@ void ReplacementFile::Commit(CallSite where) {
       FailErrno(errno, target_.c_str(), where);
     }
     pending_.active = false;
-    SetPendingFile(nullptr);
+    SetPendingFile(-1, nullptr);
   }
+  pending_.Drop();  // closes the folder; nothing left to remove
   // The new screen is in place: what follows cannot take it back.
   try {
     file_.Close(where);

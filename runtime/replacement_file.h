@@ -7,14 +7,22 @@
 // is killed (one left by a run killed outright is removed by the next run
 // in that folder).
 //
+// The temporary file also gets the old screen's extended attributes, its
+// POSIX ACL among them, as cp -p and install keep them, so that who may
+// read the screen stays the same.
+//
 // The one path that is not atomic: when the folder may not be written but
-// the screen may, or the screen has other hard links (which a rename would
-// cut off), the screen is rewritten in place: truncated at Begin, written,
-// synced. A failure after Begin leaves it partly written.
+// the screen may, the folder refuses the rename (sticky, with the screen
+// another account's), the screen has other hard links (which a rename would
+// cut off), or an attribute cannot be carried over, the screen is rewritten
+// in place: locked, truncated at Begin, written, synced, so that two runs
+// at once leave one run's whole screen. A failure after Begin leaves it
+// partly written.
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "runtime/call_site.h"
 #include "runtime/file.h"
@@ -22,23 +30,32 @@
 namespace tvx {
 
 // The temporary files of a replacement are named this prefix and six
-// random characters, in the folder of the file they replace.
-inline constexpr char kTemporaryPrefix[] = ".tvx";
+// random characters, in the folder of the file they replace: 15 characters,
+// more than any name a setting can hold (12), so that no screen or template
+// is ever taken for one.
+inline constexpr char kTemporaryPrefix[] = ".tvx-new-";
+inline constexpr size_t kTemporaryNameLength = sizeof kTemporaryPrefix - 1 + 6;
+
+// Whether name (without folder) is one of those temporary names.
+bool IsTemporaryName(const char* name);
 
 class ReplacementFile {
  public:
   // Follows symbolic links at path, dangling ones too, to the file to write.
   // Fails as creating it would: 3 for a missing folder, 5 when it is not a
-  // regular file or is read-only, 150 on a read-only file system.
-  explicit ReplacementFile(const std::string& path, CallSite where = CallSite());
+  // regular file or is read-only, 150 on a read-only file system. The
+  // clean-up of left-over temporary files never removes one of in_use (the
+  // files the run reads), nor the screen itself.
+  explicit ReplacementFile(const std::string& path, std::vector<File::Identity> in_use = {},
+                           CallSite where = CallSite());
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   File& file() { return file_; }
-  bool in_place() const { return in_place_; }
   const std::string& temporary_path() const { return temporary_; }
 
-  // Before the first byte is written: in place, the screen is truncated.
+  // Before the first byte is written: in place, the screen is locked and
+  // truncated; the lock holds until Commit has synced it.
   void Begin(CallSite where = CallSite());
   // Syncs the new bytes and puts them in place. After the rename, a failure
   // to close or to sync the folder is only a warning: the new screen is in
@@ -48,15 +65,23 @@ class ReplacementFile {
  private:
   // Removes the temporary file unless it has been renamed; a member, so
   // that it also acts when the constructor fails half-way.
+  // The folder is held open so that a signal handler can remove the file
+  // by its short name, however long the folder's path.
   struct Pending {
     std::string path;
+    int folder = -1;
     bool active = false;
+    void Drop();
     ~Pending();
   };
 
-  void CreateTemporary(const struct stat* old, CallSite where);
+  // False when an attribute of old could not be carried over.
+  bool CreateTemporary(const struct stat* old, CallSite where);
+  bool CopyAttributes(CallSite where);
+  void OpenInPlace(CallSite where);
 
   std::string target_;
+  std::vector<File::Identity> in_use_;
   std::string temporary_;
   bool in_place_ = false;
   Pending pending_;  // declared before file_: the file is closed first
@@ -66,6 +91,8 @@ class ReplacementFile {
 // Removes the temporary files in folder (empty: the current one) that runs
 // killed outright left behind: those of this program's names that no
 // running program holds locked. Best effort: what cannot be read is left.
-void RemoveLeftoverTemporaries(const std::string& folder);
+// Never one of keep.
+void RemoveLeftoverTemporaries(const std::string& folder,
+                               const std::vector<File::Identity>& keep = {});
 
 }  // namespace tvx

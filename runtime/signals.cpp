@@ -15,7 +15,8 @@ volatile std::sig_atomic_t g_resized = 0;
 int g_wake[2] = {-1, -1};
 TerminalFunction g_restore = nullptr;
 TerminalFunction g_resume = nullptr;
-char g_pending[1024] = {};
+int g_pending_folder = -1;
+char g_pending[64] = {};
 
 constexpr int kTerminating[] = {SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kCrashing[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -40,7 +41,8 @@ void OnResize(int) {
 }
 
 void OnTerminate(int sig) {
-  if (g_pending[0] != '\0') ::unlink(g_pending);  // not through the table: see system_calls.h
+  // Not through the table: see system_calls.h.
+  if (g_pending[0] != '\0') ::unlinkat(g_pending_folder, g_pending, 0);
   if (g_restore != nullptr) g_restore();
   std::signal(sig, SIG_DFL);
   sigset_t mask;
@@ -149,12 +151,11 @@ void SetTerminalHandlers(TerminalFunction restore, TerminalFunction resume) {
   g_resume = resume;
 }
 
-void SetPendingFile(const char* path) {
-  if (path == nullptr || std::strlen(path) >= sizeof g_pending) {
-    g_pending[0] = '\0';
-    return;
-  }
-  std::strcpy(g_pending, path);
+void SetPendingFile(int folder, const char* name) {
+  g_pending[0] = '\0';
+  if (name == nullptr || std::strlen(name) >= sizeof g_pending) return;
+  g_pending_folder = folder;
+  std::strcpy(g_pending, name);
 }
 
 TerminationBlock::TerminationBlock() {

@@ -53,9 +53,10 @@ void SetTerminalHandlers(TerminalFunction restore, TerminalFunction resume);
 // which releases it after this returns either way.
 bool ScanGuardingBusErrors(void (*scan)(void* context), void* context);
 
-// The temporary file to remove if the process is killed; nullptr for none.
-// The name must be shorter than 1024 bytes to be registered.
-void SetPendingFile(const char* path);
+// The temporary file to remove if the process is killed: its name (shorter
+// than 64 bytes) in the folder open as folder; nullptr for none. Removed
+// relative to the folder, so the folder's path may be of any length.
+void SetPendingFile(int folder, const char* name);
 
 // Blocks the terminating signals for its lifetime, so that a file is never
 // created or renamed without the pending name being in step with it.

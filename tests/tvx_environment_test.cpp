@@ -178,15 +178,41 @@ const Case kCases[] = {
      [](TreeSnapshot& t) { SetScreen(t, kGood); }},
     {"left-over temporary files: only unlocked ones of its own names go", false,
      [](Board& b, RunOptions&) {
-       WriteAll(b.Screen(".tvxAb12Cd"), "left by a killed run");
-       WriteAll(b.Screen(".tvx-notmine"), "someone else's");
-       WriteAll(b.Screen(".tvxLocked"), "being written");
+       WriteAll(b.Screen(".tvx-new-Ab12Cd"), "left by a killed run");
+       WriteAll(b.Screen(".tvx-new-notmine"), "someone else's");
+       WriteAll(b.Screen(".tvx-new-Locked"), "being written");
      },
      0,
      [](TreeSnapshot& t) {
        SetScreen(t, kGood);
-       t.erase("screens/.tvxAb12Cd");
+       t.erase("screens/.tvx-new-Ab12Cd");
      }},
+    {"a template whose name starts as a temporary file's", false,
+     [](Board& b, RunOptions&) {
+       b.SetConfig("TVX.ANS", ".tvxFRAME1", "609");
+       b.SetTemplate("|TU users\r\n", ".tvxFRAME1");
+     },
+     0, [](TreeSnapshot& t) { SetScreen(t, kGood); }},
+    {"a failed run over a screen whose name starts as a temporary file's", false,
+     [](Board& b, RunOptions&) {
+       b.SetConfig(".tvxSCREEN", "MISSING.ANS", "609");
+       WriteAll(b.Screen(".tvxSCREEN"), kPrevious);
+     },
+     2, [](TreeSnapshot&) {}, "Runtime error 002"},
+    {"a template that links to a temporary file's name: the clean-up keeps it", false,
+     [](Board& b, RunOptions&) {
+       b.SetTemplate("|TU users\r\n", ".tvx-new-Frame1");
+       ::unlink(b.Screen("TVXFRAME.ANS").c_str());
+       ::symlink(".tvx-new-Frame1", b.Screen("TVXFRAME.ANS").c_str());
+     },
+     0, [](TreeSnapshot& t) { SetScreen(t, kGood); }},
+    {"a screen that links to a temporary file's name: replaced, never removed", false,
+     [](Board& b, RunOptions&) {
+       ::unlink(b.Screen("TVX.ANS").c_str());
+       WriteAll(b.Screen(".tvx-new-Screen"), kPrevious);
+       ::symlink(".tvx-new-Screen", b.Screen("TVX.ANS").c_str());
+     },
+     0, [](TreeSnapshot& t) { SetScreen(t, kGood, "screens/.tvx-new-Screen"); }},
     {"empty OutputName: the screen folder itself", false,
      [](Board& b, RunOptions&) { b.SetConfig("", "TVXFRAME.ANS", "609"); }, 5,
      [](TreeSnapshot&) {}, "Runtime error 005"},
@@ -213,8 +239,8 @@ TEST(TvxEnvironment, EachEndsAsDocumentedAndTheBoardIsAsExpected) {
     c.setup(board, options);
     // A running program's lock on a temporary file, as tvx holds it.
     int held = -1;
-    if (Exists(board.Screen(".tvxLocked"))) {
-      held = ::open(board.Screen(".tvxLocked").c_str(), O_RDONLY);
+    if (Exists(board.Screen(".tvx-new-Locked"))) {
+      held = ::open(board.Screen(".tvx-new-Locked").c_str(), O_RDONLY);
       ::flock(held, LOCK_EX);
     }
     TreeSnapshot expected = Snapshot(board.root());

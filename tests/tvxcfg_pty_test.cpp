@@ -30,14 +30,14 @@ TEST_F(Tvxcfg, DrawsOnTheNormalScreenAndQuits) {
 }
 
 // From settings that are not the defaults: "Set back to default" changes
-// them, then the break; nothing is written.
+// them, then the break at the next prompt; nothing is written.
 TEST_F(Tvxcfg, CtrlCEndsWith255AndWritesNothing) {
   const std::string odd = ConfigBytes("A.ANS", "B.ANS", "215");
   WriteAll(dir_ / "TVX.CFG", odd);
   PtyRun run(kTvxcfg, dir_.path(), "linux");
   run.ReadUntil("Quit");
-  run.Send("\r");
-  run.ReadUntil("Quit");  // the menu again, after the change
+  run.Send("\r\x1b[B\r");  // "Set back to default", then "Filename to write"
+  run.ReadUntil("CR=TVX.ANS");  // its prompt shows the change
   run.Send("\x03");
   EXPECT_EQ(run.Wait(), 255);
   EXPECT_EQ(ReadAll(dir_ / "TVX.CFG"), odd);
