@@ -1,7 +1,10 @@
 // Every file operation of tvx and of the editor's save, made to fail at
 // each call a run reaches: the run ends as documented and nothing is lost.
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -20,8 +24,10 @@
 #include "console/line_terminal.h"
 #include "editor/configurator.h"
 #include "generator/statistics_run.h"
+#include "runtime/account_switch.h"
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
+#include "runtime/path_guard.h"
 #include "runtime/run_reported.h"
 #include "runtime/signals.h"
 #include "tests/support/board.h"
@@ -127,8 +133,12 @@ class SweepBoard {
     LineTerminal terminal(null, false, false);
     Console console(terminal);
     console.Open();
+    // As root, the run checks every path it opens, as a run that stays
+    // root does (the board is root's).
+    SetPathGuard(::geteuid() == 0);
     const Outcome outcome = RunIn(
         board.root(), fault, [&] { StatisticsRun(console, board.Path("bbs/")); }, second);
+    SetPathGuard(false);
     ::close(null);
     return outcome;
   }
@@ -319,6 +329,121 @@ TEST(FaultInjection, TvxRewritingInPlace) {
   });
 }
 
+// An attribute of the old screen that the new file may not take (a
+// security label, say): the screen keeps its own by being rewritten in
+// place, the same file with the new bytes and every attribute.
+TEST(FaultInjection, TvxRewritesInPlaceWhenAnAttributeCannotBeCarried) {
+  SweepBoard b;
+  WriteAll(b.Screen(), SweepBoard::kPrevious);
+  ASSERT_EQ(::setxattr(b.Screen().c_str(), "user.board", "main", 4, 0), 0);
+  struct stat before{};
+  ::stat(b.Screen().c_str(), &before);
+  for (const int err : {EPERM, ENOTSUP, ENOSPC}) {
+    EXPECT_EQ(b.RunTvx({Op::fsetxattr, 1, err}).status, 0) << err;
+    struct stat after{};
+    ::stat(b.Screen().c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino) << err;
+    EXPECT_EQ(b.ScreenBytes(), SweepBoard::kGood) << err;
+    char value[8] = {};
+    EXPECT_EQ(::getxattr(b.Screen().c_str(), "user.board", value, sizeof value), 4) << err;
+    EXPECT_EQ(b.Files(), kScreenFiles) << err;
+  }
+}
+
+// In place, the screen is locked before it is truncated and stays locked
+// through its sync: a second run waits for the first run's whole screen.
+TEST(FaultInjection, TvxHoldsTheScreenLockedWhileRewritingInPlace) {
+  SweepBoard b;
+  WriteAll(b.Screen(), SweepBoard::kPrevious);
+  ASSERT_EQ(::link(b.Screen().c_str(), b.board.Path("TVX-LINK.ANS").c_str()), 0);
+  static std::string screen;
+  static std::vector<std::string> seen;
+  screen = b.Screen();
+  seen.clear();
+  // Whether another open of the screen can take the lock now.
+  static const auto locked = [] {
+    const int fd = ::open(screen.c_str(), O_RDONLY);
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+  };
+  SystemCalls calls = RealSystemCalls();
+  calls.ftruncate = [](int fd, off_t length) {
+    seen.push_back(locked() ? "truncated locked" : "truncated unlocked");
+    return RealSystemCalls().ftruncate(fd, length);
+  };
+  calls.fsync = [](int fd) {
+    seen.push_back(locked() ? "synced locked" : "synced unlocked");
+    return RealSystemCalls().fsync(fd);
+  };
+  Sys() = calls;
+  const Outcome outcome = b.RunTvx({});
+  Sys() = RealSystemCalls();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"truncated locked", "synced locked"}));
+  EXPECT_EQ(b.ScreenBytes(), SweepBoard::kGood);
+}
+
+// The switch to the board's account, as root, in a child process (it cannot
+// be undone): each of its calls made to fail in turn ends the run with 5,
+// still as root or as the account, never in between as one that goes on.
+TEST(FaultInjection, TheAccountSwitchEndsWith5WhenAStepFails) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  TempDir dir;
+  ::mkdir((dir / "board").c_str(), 0755);
+  ASSERT_EQ(::chown((dir / "board").c_str(), 65534, 65534), 0);
+  struct Result {
+    int status = -1;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    int calls[kOpCount] = {};
+  };
+  auto run = [&](Fault fault) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      Result r;
+      {
+        FaultInjector injector(fault);
+        try {
+          BecomeOwnerOf(dir / "board");
+          r.status = 0;
+        } catch (const Failure& f) {
+          r.status = f.number();
+        }
+        for (int op = 0; op < kOpCount; ++op) r.calls[op] = injector.calls(static_cast<Op>(op));
+      }
+      r.uid = ::geteuid();
+      r.gid = ::getegid();
+      (void)!::write(fds[1], &r, sizeof r);
+      ::_exit(0);
+    }
+    ::close(fds[1]);
+    Result r;
+    EXPECT_EQ(::read(fds[0], &r, sizeof r), static_cast<ssize_t>(sizeof r));
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return r;
+  };
+  const Result clean = run({});
+  ASSERT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.uid, 65534u);
+  EXPECT_EQ(clean.gid, 65534u);
+  for (const Op op : {Op::setgroups, Op::setgid, Op::setuid}) {
+    ASSERT_EQ(clean.calls[static_cast<int>(op)], 1) << OpName(op);
+    for (const int err : {EPERM, EINVAL, EAGAIN}) {
+      const Result r = run({op, 1, err});
+      EXPECT_EQ(r.status, 5) << OpName(op) << " " << err;
+      EXPECT_EQ(r.uid, 0u) << OpName(op) << " " << err;  // the run ends here
+    }
+  }
+  // A folder that cannot be looked at leaves the run root's, guarded.
+  const Result unseen = run({Op::stat, 1, EACCES});
+  EXPECT_EQ(unseen.status, 0);
+  EXPECT_EQ(unseen.uid, 0u);
+}
+
 TEST(FaultInjection, TheEditorsSaveLosesNothing) {
   const std::string before = ConfigBytes("TVX.ANS", "TVXFRAME.ANS", "609") + "after";
   std::string good = before;
@@ -361,27 +486,23 @@ TEST(FaultInjection, TheEditorsSaveLosesNothing) {
   });
 }
 
-// A signal raised just before each call that a tvx run makes through the
-// table, in a child process with the program's own handlers: SIGINT ends
-// the run with 255 at the next console line, SIGTERM and SIGHUP kill it
-// after the clean-up. Never a partial screen, never a temporary file.
-TEST(FaultInjection, SignalsAtEveryCallNeverLeaveAPartialScreen) {
-  Board board;
-  board.SetUsers(std::vector<User>(50, User{"215-555-0100", 1}));
-  const std::string previous = "previous";
-  const std::string complete = "49 users\r\n";
-  auto run = [&](Fault fault, bool hup_ignored = false) {
-    WriteAll(board.Screen("TVX.ANS"), previous);
-    struct Result {
-      int status = -1;
-      int signal = 0;
-      int calls = 0;
-    } result;
+// A run of tvx in a child process with the program's own handlers, under
+// fault; drive C: set to drive_c when given.
+struct SignalOutcome {
+  int status = -1;
+  int signal = 0;
+  int calls = 0;
+};
+
+SignalOutcome RunWithHandlers(const Board& board, Fault fault, bool hup_ignored = false,
+                              const std::string& drive_c = "") {
+  SignalOutcome result;
     int pipe_fds[2];
     EXPECT_EQ(::pipe(pipe_fds), 0);
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::close(pipe_fds[0]);
+      if (!drive_c.empty()) ::setenv("TVX_DRIVE_C", drive_c.c_str(), 1);
       if (hup_ignored) std::signal(SIGHUP, SIG_IGN);  // as nohup leaves it
       InstallBreakHandler();
       InstallTerminationHandlers();
@@ -409,6 +530,20 @@ TEST(FaultInjection, SignalsAtEveryCallNeverLeaveAPartialScreen) {
     if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
     if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
     return result;
+}
+
+// A signal raised just before each call that a tvx run makes through the
+// table, in a child process with the program's own handlers: SIGINT ends
+// the run with 255 at the next console line, SIGTERM and SIGHUP kill it
+// after the clean-up. Never a partial screen, never a temporary file.
+TEST(FaultInjection, SignalsAtEveryCallNeverLeaveAPartialScreen) {
+  Board board;
+  board.SetUsers(std::vector<User>(50, User{"215-555-0100", 1}));
+  const std::string previous = "previous";
+  const std::string complete = "49 users\r\n";
+  auto run = [&](Fault fault, bool hup_ignored = false) {
+    WriteAll(board.Screen("TVX.ANS"), previous);
+    return RunWithHandlers(board, fault, hup_ignored);
   };
 
   const auto clean = run({});
@@ -454,6 +589,35 @@ TEST(FaultInjection, SignalsAtEveryCallNeverLeaveAPartialScreen) {
   }
   std::printf("signals: %d runs, one before each of %d calls for each of 3 signals, a break "
               "in each, and an ignored SIGHUP\n", runs, clean.calls);
+}
+
+// A screen folder whose path is longer than any fixed buffer a handler
+// might keep (drive C: in a deep folder): SIGTERM before each call still
+// leaves no temporary file.
+TEST(FaultInjection, ATerminationLeavesNoTemporaryFileWhateverThePathsLength) {
+  Board board;
+  std::string drive = board.Path("");
+  for (int i = 0; i < 6; ++i) {
+    drive += std::string(200, static_cast<char>('a' + i)) + "/";
+    ASSERT_EQ(::mkdir(drive.c_str(), 0755), 0);
+  }
+  ASSERT_GT(drive.size(), 1200u);
+  ASSERT_EQ(::mkdir((drive + "SCREENS").c_str(), 0755), 0);
+  board.SetHostDirs(board.Path("data/"), "C:\\SCREENS\\");
+  const std::string screens = drive + "SCREENS/";
+  WriteAll(screens + "TVXFRAME.ANS", "|TU users\r\n");
+  const SignalOutcome clean = RunWithHandlers(board, {}, false, drive);
+  ASSERT_EQ(clean.status, 0);
+  ASSERT_EQ(ReadAll(screens + "TVX.ANS"), "0 users\r\n");
+  for (int nth = 1; nth <= clean.calls; ++nth) {
+    WriteAll(screens + "TVX.ANS", "previous");
+    const SignalOutcome outcome = RunWithHandlers(board, {.nth = nth, .signal = SIGTERM}, false, drive);
+    EXPECT_EQ(outcome.signal, SIGTERM) << nth;
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(screens)) files.push_back(e.path().filename());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"TVX.ANS", "TVXFRAME.ANS"})) << "SIGTERM before call " << nth;
+  }
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST(TvxOnDosBoards, EachRunsOrEndsAsDocumentedAndChangesOnlyTheScreen) {
     TreeSnapshot expected = Snapshot(layout.drive);
     if (!screen.empty()) {
       TreeEntry& entry = expected[screen];
-      entry = {'f', Expected(layout.drive), "", 0644, ::geteuid(), ::getegid(), 1};
+      entry = {'f', Expected(layout.drive), "", 0644, ::geteuid(), ::getegid(), 1, {}};
     }
     const RunResult run = RunProgram(kTvx, options);
     EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.output << run.errors;

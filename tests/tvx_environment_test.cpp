@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,25 @@ struct Case {
   // A text the output or standard error must hold, if any.
   std::string says = "";
 };
+
+// A POSIX ACL as the kernel stores it: the owner rw, user 65534 r, the
+// group, mask and others r.
+std::string AclGivingNobodyRead() {
+  std::string acl = {2, 0, 0, 0};  // version
+  auto entry = [&](uint16_t tag, uint16_t perm, uint32_t id) {
+    for (const uint32_t v : {uint32_t{tag}, uint32_t{perm}}) {
+      acl += static_cast<char>(v & 0xff);
+      acl += static_cast<char>(v >> 8);
+    }
+    for (int i = 0; i < 4; ++i) acl += static_cast<char>((id >> (8 * i)) & 0xff);
+  };
+  entry(0x01, 6, 0xffffffff);  // owner
+  entry(0x02, 4, 65534);       // user 65534
+  entry(0x04, 4, 0xffffffff);  // owning group
+  entry(0x10, 4, 0xffffffff);  // mask
+  entry(0x20, 4, 0xffffffff);  // others
+  return acl;
+}
 
 void SetScreen(TreeSnapshot& t, const std::string& bytes, const char* name = "screens/TVX.ANS") {
   t[name].bytes = bytes;
@@ -130,7 +150,7 @@ const Case kCases[] = {
      0,
      [](TreeSnapshot& t) {
        // The account may not give the new file to root: it keeps what it may.
-       t["screens/TVX.ANS"] = {'f', kGood, "", 0666, kNobody, kNobody, 1};
+       t["screens/TVX.ANS"] = {'f', kGood, "", 0666, kNobody, kNobody, 1, {}};
      },
      "warning"},
     {"folder and screen closed to the account", true,
@@ -157,7 +177,7 @@ const Case kCases[] = {
      },
      0,
      [](TreeSnapshot& t) {
-       t["screens/NEW.ANS"] = {'f', kGood, "", 0644, ::geteuid(), ::getegid(), 1};
+       t["screens/NEW.ANS"] = {'f', kGood, "", 0644, ::geteuid(), ::getegid(), 1, {}};
      }},
     {"a link to a name near the length limit", false,
      [](Board& b, RunOptions&) {
@@ -167,6 +187,22 @@ const Case kCases[] = {
        ::symlink(long_name.c_str(), b.Screen("TVX.ANS").c_str());
      },
      0, [](TreeSnapshot& t) { SetScreen(t, kGood, ("screens/" + std::string(250, 'L')).c_str()); }},
+    {"the screen's ACL and other extended attributes are kept", false,
+     [](Board& b, RunOptions&) {
+       const std::string acl = AclGivingNobodyRead();
+       ASSERT_EQ(::setxattr(b.Screen("TVX.ANS").c_str(), "system.posix_acl_access", acl.data(),
+                            acl.size(), 0), 0);
+       ASSERT_EQ(::setxattr(b.Screen("TVX.ANS").c_str(), "user.board", "main", 4, 0), 0);
+     },
+     0, [](TreeSnapshot& t) { SetScreen(t, kGood); }},
+    {"a sticky shared folder that refuses the rename: rewritten in place", true,
+     [](Board& b, RunOptions& o) {
+       OpenToAll(b);
+       ::chmod(b.Path("screens").c_str(), 01777);
+       ::chmod(b.Screen("TVX.ANS").c_str(), 0666);
+       o.as_user = kNobody;
+     },
+     0, [](TreeSnapshot& t) { SetScreen(t, kGood); }},
     {"a file-size limit below the screen's size", false,
      [](Board& b, RunOptions& o) {
        b.SetTemplate(std::string(8192, '#'));

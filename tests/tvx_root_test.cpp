@@ -57,7 +57,7 @@ struct Case {
 const Case kCases[] = {
     {"the account's board: the run is the account's, and so is a new screen", true,
      [](World& w) { ::unlink(w.board.Screen("TVX.ANS").c_str()); }, 0,
-     [](TreeSnapshot& t) { t["screens/TVX.ANS"] = {'f', kGood, "", 0644, kNobody, kNobody, 1}; }},
+     [](TreeSnapshot& t) { t["screens/TVX.ANS"] = {'f', kGood, "", 0644, kNobody, kNobody, 1, {}}; }},
     {"a link at the screen's name to a root file", true,
      [](World& w) {
        ::unlink(w.board.Screen("TVX.ANS").c_str());

@@ -4,12 +4,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/xattr.h>
+
 #include <climits>
+#include <cstring>
 
 #include "tests/support/temp_dir.h"
 
 namespace tvx::testing {
 namespace {
+
+std::map<std::string, std::string> Attributes(const std::string& path) {
+  std::map<std::string, std::string> out;
+  char names[4096];
+  const ssize_t size = ::llistxattr(path.c_str(), names, sizeof names);
+  for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    char value[4096];
+    const ssize_t n = ::lgetxattr(path.c_str(), names + at, value, sizeof value);
+    out[names + at] = std::string(value, n > 0 ? static_cast<size_t>(n) : 0);
+  }
+  return out;
+}
 
 void Walk(const std::string& root, const std::string& sub, TreeSnapshot& out) {
   DIR* dir = ::opendir((root + sub).c_str());
@@ -28,6 +43,7 @@ void Walk(const std::string& root, const std::string& sub, TreeSnapshot& out) {
     if (S_ISREG(st.st_mode)) {
       entry.kind = 'f';
       entry.bytes = ReadAll(root + rel);
+      entry.attributes = Attributes(root + rel);
     } else if (S_ISDIR(st.st_mode)) {
       entry.kind = 'd';
       Walk(root, rel + "/", out);
@@ -55,6 +71,7 @@ std::string Describe(const TreeEntry& e) {
   std::string text = head;
   if (e.kind == 'f') text += " bytes \"" + e.bytes.substr(0, 60) + (e.bytes.size() > 60 ? "...\"" : "\"");
   if (e.kind == 'l') text += " -> " + e.target;
+  for (const auto& [name, value] : e.attributes) text += " " + name + "(" + std::to_string(value.size()) + " bytes)";
   return text;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Everything on disk below a folder, for comparing a whole board before
 // and after a run: each entry's kind, bytes (regular files), link target,
-// mode, owner, group and link count.
+// mode, owner, group, link count and extended attributes (the POSIX ACL
+// among them).
 #include <sys/types.h>
 
 #include <map>
@@ -17,6 +18,7 @@ struct TreeEntry {
   uid_t uid = 0;
   gid_t gid = 0;
   nlink_t links = 0;
+  std::map<std::string, std::string> attributes;  // extended, by name
   bool operator==(const TreeEntry&) const = default;
 };
 
