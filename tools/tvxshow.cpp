@@ -48,6 +48,12 @@ int main(int argc, char** argv) {
       tvx::AppendCp437Glyph(out, byte);
     }
   }
+  // A folder opens, then fails at the first read (EISDIR): nothing shown.
+  if (std::ferror(in)) {
+    std::perror(argv[1]);
+    std::fclose(in);
+    return 1;
+  }
   std::fclose(in);
   out += "\x1b[0m\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
