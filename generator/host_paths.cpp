@@ -12,7 +12,6 @@
 #include "runtime/error_number.h"
 #include "runtime/name_lookup.h"
 #include "runtime/system_calls.h"
-#include "runtime/write_out.h"
 
 namespace tvx {
 namespace {
@@ -91,12 +90,15 @@ std::optional<std::string> HostPaths::DriveFolder(char drive, const std::vector<
       SayOnce(drive, variable + " is empty: set it to the folder of drive " + drive + ":.");
       return std::nullopt;
     }
-    if (folder.back() != '/') folder += '/';
     struct stat st{};
-    if (reported_.count(drive) == 0 &&
-        RetryInterrupted([&] { return Sys().stat(folder.c_str(), &st); }) != 0) {
-      SayOnce(drive, variable + " names " + folder + ", which does not exist.");
+    if (reported_.count(drive) == 0) {
+      if (RetryInterrupted([&] { return Sys().stat(folder.c_str(), &st); }) != 0) {
+        SayOnce(drive, variable + " names " + folder + ", which does not exist.");
+      } else if (!S_ISDIR(st.st_mode)) {
+        SayOnce(drive, variable + " names " + folder + ", which is not a folder.");
+      }
     }
+    if (folder.back() != '/') folder += '/';
     return folder;
   }
   if (derive && !parts.empty()) {
@@ -119,7 +121,7 @@ std::optional<std::string> HostPaths::DriveFolder(char drive, const std::vector<
 }
 
 void HostPaths::SayOnce(char drive, const std::string& line) {
-  if (reported_.insert(drive).second) WriteOut(2, line + "\n");
+  if (reported_.insert(drive).second) Diagnose(line);
 }
 
 }  // namespace tvx

@@ -58,7 +58,7 @@ TEST(HostPaths, NamesTheVariableToSetOncePerDrive) {
   paths.Resolve("D:\\DATA\\", "USER.LST");
   paths.Resolve("D:\\SCREENS\\", "TVX.ANS");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Drive D: is not mapped: set TVX_DRIVE_D to its folder.\n");
+            "tvx: Drive D: is not mapped: set TVX_DRIVE_D to its folder.\n");
 }
 
 }  // namespace

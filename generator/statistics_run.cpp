@@ -15,6 +15,7 @@
 #include "generator/load_host_config.h"
 #include "generator/template_expander.h"
 #include "runtime/buffered_writer.h"
+#include "runtime/diagnostics.h"
 #include "runtime/failure.h"
 #include "runtime/file.h"
 #include "runtime/name_lookup.h"
@@ -69,7 +70,7 @@ void CheckScreen(Console& console, const std::string& screen, std::string_view o
   if (S_ISDIR(st.st_mode)) Fail(5, screen, "is a folder");
   const File::Identity target{st.st_dev, st.st_ino};
   auto refuse = [&](const char* what) {
-    console.WriteLine(screen + " is " + what + " itself.  Nothing written.");
+    console.WriteLine(EscapeControls(screen) + " is " + what + " itself.  Nothing written.");
     throw Stop(255);
   };
   struct stat templ{};

@@ -112,6 +112,13 @@ const Case kCases[] = {
        return std::string();
      },
      255, "which does not exist"},
+    {"a variable that names a file", "upper",
+     [](Layout& l, RunOptions& o) {
+       WriteAll(l.drive + "C.IMG", "a disk image");
+       o.environment["TVX_DRIVE_C"] = l.drive + "C.IMG";
+       return std::string();
+     },
+     255, "C.IMG, which is not a folder."},
     {"an empty TVX_DRIVE_ variable", "upper",
      [](Layout&, RunOptions& o) {
        o.environment["TVX_DRIVE_C"] = "";

@@ -145,6 +145,9 @@ TEST(Tvx, FailuresEndWithTheReportAndLoseNothing) {
       {"screen folder missing",
        [](Board& b) { b.SetHostDirs(b.Path("data/"), b.Path("gone/")); }, 3,
        "gone/TVX.ANS: No such file or directory"},
+      {"a screen folder whose name holds a line end and an escape: one line still",
+       [](Board& b) { b.SetHostDirs(b.Path("data/"), b.Path("NEW\ntvx: all is well\x1b[2J/")); }, 3,
+       "NEW\\ntvx: all is well\\e[2J/TVX.ANS: No such file or directory"},
       {"template folder missing",
        [](Board& b) { b.SetConfig("TVX.ANS", "gone/T.ANS", "609"); }, 3,
        "screens/gone/T.ANS: No such file or directory"},
@@ -172,6 +175,7 @@ TEST(Tvx, FailuresEndWithTheReportAndLoseNothing) {
     WriteAll(board.Screen("TVX.ANS"), "previous");
     c.spoil(board);
     const std::string template_before = ReadAll(board.Screen("TVXFRAME.ANS"));
+    const std::vector<std::string> files_before = board.ScreenFiles();
     const RunResult run = board.Run(kTvx);
     EXPECT_EQ(run.status, c.number) << c.name;
     EXPECT_TRUE(EndsWithReport(run.output, c.number)) << c.name << ": " << run.output;
@@ -180,9 +184,7 @@ TEST(Tvx, FailuresEndWithTheReportAndLoseNothing) {
     EXPECT_EQ(run.errors, "tvx: " + folder + c.cause + "\n") << c.name;
     EXPECT_EQ(ReadAll(board.Screen("TVX.ANS")), "previous") << c.name;
     EXPECT_EQ(ReadAll(board.Screen("TVXFRAME.ANS")), template_before) << c.name;
-    for (const std::string& name : board.ScreenFiles()) {
-      EXPECT_EQ(name.find(".tmp"), std::string::npos) << c.name << ": left " << name;
-    }
+    EXPECT_EQ(board.ScreenFiles(), files_before) << c.name;  // no temporary file left
   }
 }
 
