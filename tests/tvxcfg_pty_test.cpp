@@ -104,6 +104,7 @@ TEST(TvxcfgAsRoot, TheFoldersAccountCannotSteerTheSave) {
     if (folder_given_away) ::chown(dir.path().c_str(), 65534, 65534);
     PtyRun run(kTvxcfg, dir.path(), "xterm-256color");
     const std::string out = run.ReadUntil("Runtime error");
+    run.Send("\x1b[F\r");  // Quit, should the editor be running after all
     EXPECT_EQ(run.Wait(), 5) << out;
     EXPECT_NE(out.find(folder_given_away ? "Permission denied" : "TVX.CFG belongs to nobody"),
               std::string::npos)
