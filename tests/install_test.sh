@@ -15,13 +15,17 @@ cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "install failed
 for f in bin/tvx bin/tvxcfg bin/tvxshow; do check "$f is a program" test -x "$prefix/$f"; done
 for f in share/man/man1/tvx.1.gz share/man/man1/tvxcfg.1.gz share/man/man1/tvxshow.1.gz \
          share/tvx/TVX.CFG share/tvx/TVXFRAME.ANS share/tvx/tvx.service share/tvx/tvx.timer \
-         share/doc/tvx/README.md; do
+         share/tvx/tvx.path share/tvx/tvx@.service share/tvx/tvx@.timer share/tvx/tvx@.path \
+         share/tvx/board.conf.example share/doc/tvx/README.md; do
   check "$f is installed" test -s "$prefix/$f"
 done
 # The files name this install's folders, not some other prefix's. (The build
 # was configured for its own prefix; the pages must name that one.)
 configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 check "the service runs the installed tvx" grep -qx "ExecStart=$configured/bin/tvx" "$prefix/share/tvx/tvx.service"
+check "the board template runs it too" grep -q " $configured/bin/tvx\$" "$prefix/share/tvx/tvx@.service"
+check "tvx.1's crontab line names the installed tvx" bash -c \
+  "zcat '$prefix/share/man/man1/tvx.1.gz' | grep -qF 'BBSDIR=/srv/bbs/ $configured/bin/tvx '"
 check "the timer runs it hourly" grep -qx "OnCalendar=hourly" "$prefix/share/tvx/tvx.timer"
 check "tvx.1 names the configured data folder" bash -c "zcat '$prefix/share/man/man1/tvx.1.gz' | grep -qF '$configured/share/tvx/TVX.CFG'"
 check "the help names the configured manual folder" bash -c "'$prefix/bin/tvx' --help | grep -qF '$configured/share/man/man1/tvx.1.gz'"
@@ -38,6 +42,11 @@ for page in tvx tvxcfg tvxshow; do
   check "$page.1 has its sections" bash -c "zcat '$prefix/share/man/man1/$page.1.gz' | \
     groff -man -Tutf8 2>/dev/null | sed 's/.\x08//g' | grep -q 'EXIT STATUS'"
 done
+
+help=$("$make_board" --help 2>/dev/null)
+check "make_board --help exits 0" test $? -eq 0
+check "make_board --help says what each option does, on standard output" bash -c \
+  "for o in --users --seed --area --template --emulator; do grep -q -- \"^  \$o \" <<<'$help' || exit 1; done"
 
 board="$prefix/board"
 "$make_board" "$board" --users 12 --template "$prefix/share/tvx/TVXFRAME.ANS" >/dev/null

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Runs the README's crontab lines for boards under a DOS emulator, as cron
-# would (sh, a bare environment, no terminal), on boards laid out as each
-# emulator keeps them: the screen must be written, with the board's count.
+# Runs the README's crontab lines as cron would (sh, a bare environment with
+# the account's HOME, no terminal) on boards laid out as each line expects:
+# the general one and those for boards under a DOS emulator. Each runs as
+# the current account and, under root, as an unprivileged account that owns
+# the board, the way the README says to run them. The screen must hold the
+# board's count and the log the run's lines.
 #
 #   readme_cron_test.sh README TVX MAKE_BOARD
 set -uo pipefail
@@ -9,28 +12,62 @@ readme=$1 tvx=$(realpath "$2") make_board=$(realpath "$3")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/check.sh"
+nobody=65534
 
-lines=$(sed -n '/^## Boards under a DOS emulator/,/^## /p' "$readme" | grep '^    0 \* \* \* \* ')
-check "the README has both crontab lines" test "$(wc -l <<<"$lines")" -eq 2
+lines=$(grep '^    0 \* \* \* \* ' "$readme")
+check "the README has its three crontab lines" test "$(wc -l <<<"$lines")" -eq 3
+check "each names tvx where the plain install puts it" \
+  test "$(grep -c ' /usr/local/bin/tvx ' <<<"$lines")" -eq 3
 
+# Another account may not reach the build tree: tvx runs from a copy.
+chmod 0755 "$work"
+mkdir "$work/bin" && cp "$tvx" "$work/bin/tvx" && chmod 0755 "$work/bin/tvx"
 printf '|TU' > "$work/template"
-while IFS= read -r line; do
-  command=${line#    0 \* \* \* \* }
-  command=${command//\/usr\/bin\/tvx/$tvx}
-  if [[ $command == *dosemu* ]]; then
-    name=dosemu2 home=$work/home emulator=lower
-    drive=$home/.dosemu/drive_c screen=$drive/bbs/screens/TVX.ANS
-  else
-    name=DOSBox home=$work/home
-    command=${command//\/home\/bbs/$work/dosbox}
-    emulator=upper drive=$work/dosbox/dos screen=$drive/BBS/SCREENS/TVX.ANS
-  fi
-  mkdir -p "$drive" "$home"
-  census=$("$make_board" "$drive" --users 25 --seed 9 --emulator "$emulator" --template "$work/template")
-  total=${census##* }
-  env -i HOME="$home" PATH=/usr/bin:/bin SHELL=/bin/sh setsid sh -c "$command" </dev/null
-  check "$name: the crontab line ends with status 0" test $? -eq 0
-  check "$name: the screen holds the board's count ($total)" test "$(cat "$screen" 2>/dev/null)" = "$total"
-done <<<"$lines"
 
+run_line() {  # LINE ACCOUNT
+  local line=$1 account=$2 root=$work/$2
+  local command=${line#    0 \* \* \* \* }
+  command=${command//\/usr\/local\/bin\/tvx/$work/bin/tvx}
+  local name home=$root/home emulator="" board screen log
+  if [[ $command == *dosemu* ]]; then
+    name=dosemu2 emulator=lower board=$home/.dosemu/drive_c screen=$board/bbs/screens/TVX.ANS
+    log=$home/tvx.log
+  elif [[ $command == *TVX_DRIVE_C* ]]; then
+    name=DOSBox emulator=upper
+    command=${command//\/home\/bbs/$root/dosbox}
+    board=$root/dosbox/dos screen=$board/BBS/SCREENS/TVX.ANS log=$root/dosbox/tvx.log
+  else
+    name=general
+    command=${command//\/srv\/bbs/$root/srv/bbs}
+    board=$root/srv/bbs screen=$board/SCREENS/TVX.ANS log=$home/tvx.log
+  fi
+  name="$name line, as $account"
+  mkdir -p "$board" "$home"
+  local census total
+  if [ -n "$emulator" ]; then
+    census=$("$make_board" "$board" --users 25 --seed 9 --emulator "$emulator" --template "$work/template")
+  else
+    census=$("$make_board" "$board" --users 25 --seed 9 --template "$work/template")
+  fi
+  total=${census##* }
+  local as=()
+  if [ "$account" = nobody ]; then
+    chown -R "$nobody:$nobody" "$root"
+    as=(setpriv --reuid=$nobody --regid=$nobody --clear-groups)
+  fi
+  env -i HOME="$home" PATH=/usr/bin:/bin SHELL=/bin/sh "${as[@]}" setsid sh -c "$command" </dev/null
+  check "$name: ends with status 0" test $? -eq 0
+  check "$name: the screen holds the board's count ($total)" test "$(cat "$screen" 2>/dev/null)" = "$total"
+  check "$name: the log has the run" grep -q "Done..." "$log"
+  if [ "$account" = nobody ]; then
+    check "$name: the screen is the account's" test "$(stat -c %u "$screen")" = "$nobody"
+  fi
+}
+
+accounts=(self)
+if [ "$(id -u)" -eq 0 ]; then accounts+=(nobody); else echo "not root: the lines run as this account only"; fi
+for account in "${accounts[@]}"; do
+  mkdir -p "$work/$account" && chmod 0755 "$work/$account"
+  while IFS= read -r line; do run_line "$line" "$account"; done <<<"$lines"
+done
 summary

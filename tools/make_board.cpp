@@ -70,16 +70,45 @@ bool Parse(int argc, char** argv, Options& o) {
          (o.emulator.empty() || o.emulator == "lower" || o.emulator == "upper");
 }
 
+constexpr char kUsage[] =
+    "usage: make_board DIR [--users N] [--seed S] [--area CODE] [--template FILE]"
+    " [--emulator lower|upper]\n";
+
+constexpr char kHelp[] =
+    "Lays out a sample board in DIR, for trying tvx out, for tests and benchmarks:\n"
+    "CONFIG.BBS, DATA/USER.LST, SCREENS/ with the template, and TVX.CFG. Prints the\n"
+    "census tvx should find: local, long-distance and total users.\n"
+    "\n"
+    "  --users N          N users after record 0, of mixed phone styles and statuses\n"
+    "                     (default 40)\n"
+    "  --seed S           the seed the users are made from, for the same board again\n"
+    "                     (default 1)\n"
+    "  --area CODE        the area code written to TVX.CFG, at most 3 characters\n"
+    "                     (default 609)\n"
+    "  --template FILE    the template to put in SCREENS/ (default: a one-line one)\n"
+    "  --emulator lower   DIR is drive C: of a DOS emulator that names its files in\n"
+    "  --emulator upper   lower case (dosemu2) or upper case (DOSBox): the board is\n"
+    "                     C:\\BBS\\ (DIR/bbs or DIR/BBS), CONFIG.BBS names DOS folders\n"
+    "  --help             this text\n"
+    "\n"
+    "Then run tvx in DIR (with --emulator, in DIR/BBS or DIR/bbs) with BBSDIR set\n"
+    "to that folder.\n";
+
 constexpr std::string_view kDefaultTemplate =
     "\x1b[0;1;37mUsers: |TU  local |LC (|LP%)  long distance |LD (|DP%)\x1b[0m\r\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::cout << kUsage << kHelp;
+      return 0;
+    }
+  }
   Options o;
   if (!Parse(argc, argv, o)) {
-    std::cerr << "usage: make_board DIR [--users N] [--seed S] [--area CODE] [--template FILE]"
-                 " [--emulator lower|upper]\n";
+    std::cerr << kUsage;
     return 2;
   }
   std::string dir = o.dir;

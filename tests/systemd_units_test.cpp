@@ -1,0 +1,105 @@
+// The systemd units, as far as a machine without systemd running can try
+// them: the path units watch the list that their service's board counts,
+// and a board's write of a user record to USER.LST, straight or through
+// the link that tvx@NAME.path watches, is an event on the watch systemd
+// sets up for PathChanged=. (systemd-analyze verify runs on the package.)
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "tests/support/board.h"
+#include "tests/support/temp_dir.h"
+
+namespace tvx::testing {
+namespace {
+
+// KEY=VALUE lines of a unit file; Environment=A=B also as A.
+std::map<std::string, std::string> Settings(const std::string& path) {
+  std::map<std::string, std::string> out;
+  std::ifstream in(path);
+  EXPECT_TRUE(in) << path;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#' || line[0] == '[') continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = line.substr(0, eq);
+    std::string value = line.substr(eq + 1);
+    if (key == "Environment" && value.find('=') != std::string::npos) {
+      key = value.substr(0, value.find('='));
+      value = value.substr(value.find('=') + 1);
+    }
+    out[key] = value;
+  }
+  return out;
+}
+
+const std::string kBuilt = UNITS_BUILT_DIR "/";
+const std::string kSource = UNITS_SOURCE_DIR "/";
+
+TEST(SystemdUnits, EachPathUnitWatchesTheListItsServiceCounts) {
+  const auto service = Settings(kBuilt + "tvx.service");
+  const auto path = Settings(kSource + "tvx.path");
+  EXPECT_EQ(path.at("Unit"), "tvx.service");
+  // The board of the README's layout: USER.LST in DATA/ below BBSDIR.
+  EXPECT_EQ(path.at("PathChanged"), service.at("BBSDIR") + "DATA/USER.LST");
+  EXPECT_EQ(service.at("WorkingDirectory") + "/", service.at("BBSDIR"));
+
+  const auto each = Settings(kBuilt + "tvx@.service");
+  const auto each_path = Settings(kSource + "tvx@.path");
+  const auto each_timer = Settings(kSource + "tvx@.timer");
+  EXPECT_EQ(each.at("EnvironmentFile"), "/etc/tvx/%i.conf");
+  EXPECT_NE(each.at("ExecStart").find("${TVX_USER}"), std::string::npos);
+  EXPECT_NE(each.at("ExecStart").find("${TVX_FOLDER}"), std::string::npos);
+  EXPECT_EQ(each_path.at("Unit"), "tvx@%i.service");
+  EXPECT_EQ(each_path.at("PathChanged"), "/etc/tvx/%i.USER.LST");
+  EXPECT_EQ(each_timer.at("OnCalendar"), "hourly");
+  // A burst of writes cannot start tvx over and over.
+  for (const auto* unit : {&service, &each}) {
+    EXPECT_EQ(unit->at("StartLimitIntervalSec"), "60");
+    EXPECT_EQ(unit->at("StartLimitBurst"), "20");
+  }
+  // The example configuration sets what the template reads.
+  const auto conf = Settings(kSource + "board.conf.example");
+  for (const char* key : {"BBSDIR", "TVX_FOLDER", "TVX_USER"}) EXPECT_EQ(conf.count(key), 1u) << key;
+}
+
+// The events systemd asks inotify for on a PathChanged= path.
+constexpr uint32_t kPathChanged = IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
+                                  IN_DELETE_SELF | IN_MOVE_SELF | IN_MOVED_FROM | IN_MOVED_TO;
+
+// Whether an event waits on the watch now. inotify queues the event before
+// the writer's close returns, so no waiting is needed.
+bool EventWaits(int fd) {
+  char buffer[4096];
+  return ::read(fd, buffer, sizeof buffer) > 0;
+}
+
+TEST(SystemdUnits, AUserRecordWrittenToTheListIsSeenByThePathWatch) {
+  Board board;
+  const std::string list = board.Path("data/USER.LST");
+  const std::string link = board.Path("board.USER.LST");  // as /etc/tvx/NAME.USER.LST
+  ASSERT_EQ(::symlink(list.c_str(), link.c_str()), 0);
+  for (const std::string& watched : {list, link}) {
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(::inotify_add_watch(fd, watched.c_str(), kPathChanged), 0) << watched;
+    EXPECT_FALSE(EventWaits(fd)) << watched;
+    // A new user, as board software adds one: a record written at the end.
+    const int list_fd = ::open(list.c_str(), O_RDWR);
+    const std::string record = UserListBytes({{"215-555-0199", 1}});
+    EXPECT_EQ(::pwrite(list_fd, record.data(), record.size(), 2 * 2389), 2389);
+    ::close(list_fd);
+    EXPECT_TRUE(EventWaits(fd)) << watched;
+    ::close(fd);
+  }
+}
+
+}  // namespace
+}  // namespace tvx::testing
