@@ -1,6 +1,9 @@
 #include "generator/host_paths.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <algorithm>
 #include <cstdlib>
@@ -68,17 +71,60 @@ std::optional<std::string> HostPaths::Resolve(std::string_view directory, std::s
 }
 
 std::optional<std::string> HostPaths::ResolveDos(const DosPath& dos, bool derive) {
+  char drive = dos.drive;
+  std::vector<std::string> from;  // the folder the path starts from, below the drive's root
+  if (!dos.rooted || drive == 0) {
+    const std::optional<CurrentFolder> current = CurrentFolderOn(drive);
+    if (current) {
+      drive = current->drive;
+      if (!dos.rooted) from = current->parts;
+    } else if (drive == 0 && dos.rooted) {
+      drive = 'C';  // no current drive: "\BBS\" is on C:
+    }
+  }
+  const std::vector<std::string> parts = WalkDosPath(from, dos.parts);
   std::string path;
-  if (dos.drive != 0) {
-    const std::optional<std::string> folder = DriveFolder(dos.drive, dos.parts, derive);
+  if (drive != 0) {
+    const std::optional<std::string> folder = DriveFolder(drive, parts, derive);
     if (!folder) return std::nullopt;
     path = *folder;
   }
-  for (size_t i = 0; i < dos.parts.size(); ++i) {
+  for (size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) path += '/';
-    path += dos.parts[i];
+    path += parts[i];
   }
   return FindPath(path);
+}
+
+std::optional<std::string> HostPaths::KnownFolder(char drive) const {
+  const std::string variable = std::string("TVX_DRIVE_") + drive;
+  if (const char* value = env_(variable.c_str()); value != nullptr) {
+    if (*value == '\0') return std::nullopt;
+    return std::string(value);
+  }
+  if (const auto it = derived_.find(drive); it != derived_.end()) return it->second;
+  return std::nullopt;
+}
+
+std::optional<HostPaths::CurrentFolder> HostPaths::CurrentFolderOn(char only) const {
+  char here[PATH_MAX];
+  if (::getcwd(here, sizeof here) == nullptr) return std::nullopt;
+  const std::string cwd = here;
+  std::optional<CurrentFolder> best;
+  size_t best_length = 0;
+  for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    if (only != 0 && drive != only) continue;
+    const std::optional<std::string> folder = KnownFolder(drive);
+    char resolved[PATH_MAX];
+    if (!folder || ::realpath(folder->c_str(), resolved) == nullptr) continue;
+    std::string root = resolved;
+    if (root == "/") root.clear();
+    const bool inside = cwd == root || cwd.starts_with(root + "/") || (root.empty() && !cwd.empty());
+    if (!inside || (best && root.size() < best_length)) continue;
+    best = CurrentFolder{drive, Folders(cwd.substr(root.size()))};
+    best_length = root.size();
+  }
+  return best;
 }
 
 std::optional<std::string> HostPaths::DriveFolder(char drive, const std::vector<std::string>& parts,
@@ -113,7 +159,9 @@ std::optional<std::string> HostPaths::DriveFolder(char drive, const std::vector<
       if (!match) continue;
       std::string folder = !bbs_dir_.empty() && bbs_dir_[0] == '/' ? "/" : "";
       for (size_t i = 0; i + k < bbs.size(); ++i) folder += bbs[i] + "/";
-      return folder.empty() ? std::string("./") : folder;
+      if (folder.empty()) folder = "./";
+      derived_.emplace(drive, folder);  // now known: its current folder counts
+      return folder;
     }
   }
   SayOnce(drive, std::string("Drive ") + drive + ": is not mapped: set " + variable + " to its folder.");

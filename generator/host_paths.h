@@ -8,10 +8,20 @@
 // for the largest k >= 1 at which those equal the first k folders of the
 // DOS path (letter case aside): BBSDIR=/home/bbs/dos/c/BBS/ with
 // C:\BBS\DATA\ gives C: = /home/bbs/dos/c/. A BBSDIR that is itself a DOS
-// path needs its drive's variable. Every path is then looked up whatever
+// path needs its drive's variable.
+//
+// As on DOS, a drive has a current folder: when the process's current
+// folder lies in the folder of a known drive, that drive is the current
+// one, and its current folder the matching DOS path (C:\BBS for
+// /home/bbs/dos/BBS). A relative path ("DATA\", "..\BBS\DATA\") starts
+// there, "L:path" from L's current folder (its root when the process is
+// not in L's folder), and ".." climbs up to the drive's root, never above.
+// In no drive's folder, a relative path is taken from the process's
+// current folder, and a path from the root without a drive is on C:. Every path is then looked up whatever
 // the letter case of its parts (name_lookup.h). Linux paths are joined as
 // before: directory and name as they stand.
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -47,6 +57,16 @@ class HostPaths {
   std::optional<std::string> Resolve(std::string_view directory, std::string_view name,
                                      bool derive);
   std::optional<std::string> ResolveDos(const DosPath& dos, bool derive);
+  // The current folder as DOS sees it: when the process's current folder
+  // lies in a drive's folder (only's, when only is not 0), that drive and
+  // the parts below its root; the deepest such drive folder.
+  struct CurrentFolder {
+    char drive = 0;
+    std::vector<std::string> parts;
+  };
+  std::optional<CurrentFolder> CurrentFolderOn(char only) const;
+  // A drive's folder as a variable names it or as found from BBSDIR, if known.
+  std::optional<std::string> KnownFolder(char drive) const;
   std::optional<std::string> DriveFolder(char drive, const std::vector<std::string>& parts,
                                          bool derive);
 
@@ -56,6 +76,7 @@ class HostPaths {
   void SayOnce(char drive, const std::string& line);
 
   std::set<char> reported_;
+  std::map<char, std::string> derived_;
 };
 
 }  // namespace tvx

@@ -1,9 +1,16 @@
 #include "generator/host_paths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace tvx {
 namespace {
@@ -59,6 +66,48 @@ TEST(HostPaths, NamesTheVariableToSetOncePerDrive) {
   paths.Resolve("D:\\SCREENS\\", "TVX.ANS");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "tvx: Drive D: is not mapped: set TVX_DRIVE_D to its folder.\n");
+}
+
+// With the process in a drive's folder, that folder is the drive's current
+// folder, as DOS has it: C:\\BBS for DRIVE/BBS.
+TEST(HostPaths, RelativeDosPathsStartFromTheCurrentFolder) {
+  testing::TempDir dir;
+  const std::string c = dir / "c";
+  const std::string d = dir / "d";
+  for (const std::string& folder : {c, c + "/BBS", d}) ::mkdir(folder.c_str(), 0755);
+  struct Case {
+    const char* name;
+    std::string cwd;
+    std::map<std::string, std::string> env;
+    std::vector<const char*> directories;  // resolved in turn; the last one counts
+    std::string path;
+  };
+  const std::map<std::string, std::string> both = {{"TVX_DRIVE_C", c}, {"TVX_DRIVE_D", d + "/"}};
+  const Case cases[] = {
+      {"relative", c + "/BBS", both, {"DATA\\"}, c + "/BBS/DATA/U"},
+      {"up and down again", c + "/BBS", both, {"..\\BBS\\DATA\\"}, c + "/BBS/DATA/U"},
+      {"never above the root", c + "/BBS", both, {"..\\..\\..\\X\\"}, c + "/X/U"},
+      {"the drive's current folder", c + "/BBS", both, {"C:SCREENS\\"}, c + "/BBS/SCREENS/U"},
+      {"another drive's is its root", c + "/BBS", both, {"D:SCREENS\\"}, d + "/SCREENS/U"},
+      {"from the root of the current drive", d, both, {"\\BBS\\"}, d + "/BBS/U"},
+      {"at the drive's root", c, both, {"BBS\\DATA\\"}, c + "/BBS/DATA/U"},
+      {"a drive found from BBSDIR counts once found", c + "/BBS", {},
+       {"C:\\BBS\\SCREENS\\", "DATA\\"}, c + "/BBS/DATA/U"},
+      {"in no drive's folder: from the process's folder", dir.path(), both, {"DATA\\"}, "DATA/U"},
+  };
+  const int back = ::open(".", O_RDONLY | O_DIRECTORY);
+  for (const Case& k : cases) {
+    ASSERT_EQ(::chdir(k.cwd.c_str()), 0);
+    HostPaths paths(c + "/BBS/", [&](const char* name) -> const char* {
+      const auto it = k.env.find(name);
+      return it == k.env.end() ? nullptr : it->second.c_str();
+    });
+    std::optional<std::string> path;
+    for (const char* directory : k.directories) path = paths.Resolve(directory, "U");
+    EXPECT_EQ(path.value_or("(none)"), k.path) << k.name;
+  }
+  EXPECT_EQ(::fchdir(back), 0);
+  ::close(back);
 }
 
 }  // namespace

@@ -17,18 +17,11 @@ DosPath ParseDosPath(std::string_view name) {
   if (name.size() >= 2 && IsLetter(name[0]) && name[1] == ':') {
     path.drive = static_cast<char>(name[0] & ~0x20);  // upper case
     name.remove_prefix(2);
-  } else if (!name.empty() && (name[0] == '\\' || name[0] == '/')) {
-    path.drive = 'C';
   }
-  // "C:DATA\" is relative to the drive's current folder, which a batch run
-  // does not have: it is taken from the drive's root.
+  path.rooted = !name.empty() && (name[0] == '\\' || name[0] == '/');
   std::string part;
   auto finish = [&] {
-    if (part == "..") {
-      if (!path.parts.empty()) path.parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      path.parts.push_back(part);
-    }
+    if (!part.empty() && part != ".") path.parts.push_back(part);
     part.clear();
   };
   for (const char c : name) {
@@ -40,6 +33,18 @@ DosPath ParseDosPath(std::string_view name) {
   }
   finish();
   return path;
+}
+
+std::vector<std::string> WalkDosPath(std::vector<std::string> from,
+                                     const std::vector<std::string>& parts) {
+  for (const std::string& part : parts) {
+    if (part == "..") {
+      if (!from.empty()) from.pop_back();
+    } else {
+      from.push_back(part);
+    }
+  }
+  return from;
 }
 
 }  // namespace tvx

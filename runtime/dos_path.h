@@ -1,9 +1,7 @@
 #pragma once
 // DOS path names, as a DOS board's CONFIG.BBS holds them: "C:\BBS\DATA\".
 // A name is a DOS path when it starts with a letter and a colon, or holds a
-// backslash. Backslashes (and slashes) separate its parts; ".." never
-// climbs above the drive's root (or, in a relative path, above the folder
-// it is relative to), as on DOS.
+// backslash. Backslashes (and slashes) separate its parts.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,13 +9,20 @@
 namespace tvx {
 
 struct DosPath {
-  char drive = 0;       // 'A' to 'Z'; 0 for a path relative to the current folder
-  std::vector<std::string> parts;  // folders, then the file name if any
+  char drive = 0;       // 'A' to 'Z'; 0 for the current drive
+  bool rooted = false;  // from the drive's root ("C:\BBS"), not its current folder ("C:BBS")
+  // Folders, then the file name if any, as written: ".." kept, "." and
+  // empty parts left out.
+  std::vector<std::string> parts;
 };
 
 bool IsDosPath(std::string_view name);
 
-// A path with a leading backslash but no drive is on drive C:.
 DosPath ParseDosPath(std::string_view name);
+
+// The parts reached from the folder from (parts below a drive's root) by
+// walking parts: ".." goes up, and never above the root, as on DOS.
+std::vector<std::string> WalkDosPath(std::vector<std::string> from,
+                                     const std::vector<std::string>& parts);
 
 }  // namespace tvx

@@ -18,23 +18,33 @@ TEST(DosPath, SplitsDriveAndPartsAndNeverClimbsAboveTheRoot) {
   struct Case {
     const char* name;
     char drive;
-    std::vector<std::string> parts;
+    bool rooted;
+    std::vector<std::string> parts;   // as written
+    std::vector<std::string> walked;  // from the root
   };
   const Case cases[] = {
-      {"C:\\BBS\\DATA\\USER.LST", 'C', {"BBS", "DATA", "USER.LST"}},
-      {"d:\\bbs\\", 'D', {"bbs"}},
-      {"\\BBS\\DATA\\", 'C', {"BBS", "DATA"}},            // no drive, from the root: C:
-      {"DATA\\USER.LST", 0, {"DATA", "USER.LST"}},         // relative to the current folder
-      {"C:\\..\\..\\BBS\\.\\DATA\\..\\X", 'C', {"BBS", "X"}},
-      {"..\\..\\DATA\\", 0, {"DATA"}},
-      {"C:", 'C', {}},
-      {"C:\\BBS\\\\DATA", 'C', {"BBS", "DATA"}},
+      {"C:\\BBS\\DATA\\USER.LST", 'C', true, {"BBS", "DATA", "USER.LST"}, {"BBS", "DATA", "USER.LST"}},
+      {"d:\\bbs\\", 'D', true, {"bbs"}, {"bbs"}},
+      {"\\BBS\\DATA\\", 0, true, {"BBS", "DATA"}, {"BBS", "DATA"}},  // the current drive's root
+      {"DATA\\USER.LST", 0, false, {"DATA", "USER.LST"}, {"DATA", "USER.LST"}},
+      {"C:SCREENS\\", 'C', false, {"SCREENS"}, {"SCREENS"}},  // from C:'s current folder
+      {"C:\\..\\..\\BBS\\.\\DATA\\..\\X", 'C', true, {"..", "..", "BBS", "DATA", "..", "X"}, {"BBS", "X"}},
+      {"..\\..\\DATA\\", 0, false, {"..", "..", "DATA"}, {"DATA"}},
+      {"C:", 'C', false, {}, {}},
+      {"C:\\BBS\\\\DATA", 'C', true, {"BBS", "DATA"}, {"BBS", "DATA"}},
   };
   for (const Case& c : cases) {
     const DosPath path = ParseDosPath(c.name);
     EXPECT_EQ(path.drive, c.drive) << c.name;
+    EXPECT_EQ(path.rooted, c.rooted) << c.name;
     EXPECT_EQ(path.parts, c.parts) << c.name;
+    EXPECT_EQ(WalkDosPath({}, path.parts), c.walked) << c.name;
   }
+  // From a current folder: up to the drive's root, never above it.
+  EXPECT_EQ(WalkDosPath({"BBS"}, {"..", "BBS", "DATA"}), (std::vector<std::string>{"BBS", "DATA"}));
+  EXPECT_EQ(WalkDosPath({"BBS"}, {"..", "..", "..", "X"}), std::vector<std::string>{"X"});
+  EXPECT_EQ(WalkDosPath({"BBS", "NODE1"}, {"DATA"}),
+            (std::vector<std::string>{"BBS", "NODE1", "DATA"}));
 }
 
 }  // namespace
