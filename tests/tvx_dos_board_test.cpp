@@ -147,6 +147,28 @@ const Case kCases[] = {
        return std::string();
      },
      255, "user.lst is USER.LST itself.  Nothing written."},
+    // tvx runs in C:\BBS, so that is drive C:'s current folder.
+    {"relative folders from the current folder", "upper",
+     [](Layout& l, RunOptions& o) {
+       o.environment["TVX_DRIVE_C"] = l.drive;
+       SetHostDirs(l, "DATA\\", "..\\BBS\\SCREENS\\");
+       return Below(l, l.bbs + l.screens + "TVX.ANS");
+     },
+     0},
+    {"a folder from drive C:'s current folder, and .. no higher than its root", "lower",
+     [](Layout& l, RunOptions& o) {
+       o.environment["TVX_DRIVE_C"] = l.drive;
+       SetHostDirs(l, "C:..\\..\\..\\BBS\\DATA\\", "C:SCREENS\\");
+       return Below(l, l.bbs + l.screens + "TVX.ANS");
+     },
+     0},
+    {"relative folders, the drive found from BBSDIR", "upper",
+     [](Layout& l, RunOptions&) {
+       // The data folder's DOS path finds C:; the screens then start from C:\BBS.
+       SetHostDirs(l, "C:\\BBS\\DATA\\", "..\\BBS\\SCREENS\\");
+       return Below(l, l.bbs + l.screens + "TVX.ANS");
+     },
+     0},
     {"the screen folder on an unmapped drive", "upper",
      [](Layout& l, RunOptions&) {
        SetHostDirs(l, "C:\\BBS\\DATA\\", "E:\\SCREENS\\");

@@ -1,7 +1,7 @@
 // make_board: lays out a board for tests, the demo and the benchmark.
 //
 //   make_board DIR [--users N] [--seed S] [--area CODE] [--template FILE]
-//              [--emulator lower|upper]
+//              [--emulator lower|upper] [--data-dir PATH] [--screen-dir PATH]
 //
 // DIR gets CONFIG.BBS, DATA/USER.LST with record 0 and N users of mixed
 // phone styles and statuses (reproducible from the seed), SCREENS/ with the
@@ -44,6 +44,8 @@ struct Options {
   std::string area = "609";
   std::string template_path;
   std::string emulator;  // "", "lower" or "upper"
+  std::string data_dir;    // what CONFIG.BBS names, when not the layout's own
+  std::string screen_dir;
 };
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -60,6 +62,10 @@ bool Parse(int argc, char** argv, Options& o) {
       o.template_path = argv[++i];
     } else if (arg == "--emulator" && has_value) {
       o.emulator = argv[++i];
+    } else if (arg == "--data-dir" && has_value) {
+      o.data_dir = argv[++i];
+    } else if (arg == "--screen-dir" && has_value) {
+      o.screen_dir = argv[++i];
     } else if (o.dir.empty() && arg[0] != '-') {
       o.dir = arg;
     } else {
@@ -72,7 +78,8 @@ bool Parse(int argc, char** argv, Options& o) {
 
 constexpr char kUsage[] =
     "usage: make_board DIR [--users N] [--seed S] [--area CODE] [--template FILE]"
-    " [--emulator lower|upper]\n";
+    " [--emulator lower|upper]\n"
+    "                  [--data-dir PATH] [--screen-dir PATH]\n";
 
 constexpr char kHelp[] =
     "Lays out a sample board in DIR, for trying tvx out, for tests and benchmarks:\n"
@@ -89,6 +96,9 @@ constexpr char kHelp[] =
     "  --emulator lower   DIR is drive C: of a DOS emulator that names its files in\n"
     "  --emulator upper   lower case (dosemu2) or upper case (DOSBox): the board is\n"
     "                     C:\\BBS\\ (DIR/bbs or DIR/BBS), CONFIG.BBS names DOS folders\n"
+    "  --data-dir PATH    the data folder CONFIG.BBS names, as given (a DOS path\n"
+    "  --screen-dir PATH  such as DATA\\ or D:\\SCREENS\\, say), instead of the\n"
+    "                     board's own; the files stay where the layout has them\n"
     "  --help             this text\n"
     "\n"
     "Then run tvx in DIR (with --emulator, in DIR/BBS or DIR/bbs) with BBSDIR set\n"
@@ -135,6 +145,8 @@ int main(int argc, char** argv) {
   }
   ::mkdir(data_dir.c_str(), 0777);
   ::mkdir(screen_dir.c_str(), 0777);
+  if (!o.data_dir.empty()) host_data = o.data_dir;
+  if (!o.screen_dir.empty()) host_screens = o.screen_dir;
 
   bool ok = WriteFile(dir + name("CONFIG.BBS"), tvx::records::HostConfigBytes(host_data, host_screens));
   ok = ok && WriteFile(dir + name("TVX.CFG"), tvx::records::ConfigBytes("TVX.ANS", "TVXFRAME.ANS", o.area));
