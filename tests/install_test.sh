@@ -45,8 +45,9 @@ done
 
 help=$("$make_board" --help 2>/dev/null)
 check "make_board --help exits 0" test $? -eq 0
-check "make_board --help says what each option does, on standard output" bash -c \
-  "for o in --users --seed --area --template --emulator; do grep -q -- \"^  \$o \" <<<'$help' || exit 1; done"
+for option in --users --seed --area --template --emulator --data-dir --screen-dir; do
+  check "make_board --help says what $option does, on standard output" grep -q -- "^  $option " <<<"$help"
+done
 
 board="$prefix/board"
 "$make_board" "$board" --users 12 --template "$prefix/share/tvx/TVXFRAME.ANS" >/dev/null
