@@ -7,6 +7,7 @@
 #include "editor/light_bar.h"
 #include "editor/logo.h"
 #include "editor/uncrunch.h"
+#include "runtime/dos_path.h"
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
 #include "runtime/file.h"
@@ -53,13 +54,30 @@ int16_t RunMenu(Console& console) {
   return menu.Run(console);
 }
 
+// Returns whether a value was entered.
 template <std::size_t N>
-void Prompt(Console& console, const char* question, ShortString<N>& field) {
+bool Prompt(Console& console, const char* question, ShortString<N>& field) {
   console.SetTextColor(15);
   console.GotoXY(1, 20);
   console.WriteText(std::string(question) + std::string(field.view()) + "): ");
   const std::string answer = console.ReadLine(static_cast<int>(N));
   if (!answer.empty()) field.Assign(answer);
+  return !answer.empty();
+}
+
+// A file name entered that DOS cannot hold is kept as entered; the line
+// that says so, or "" for a name DOS can hold.
+std::string DosNameNotice(std::string_view name) {
+  if (IsDosFileName(name)) return "";
+  return std::string(name) + " is not a DOS 8.3 name: DOS programs will not find it by that name.";
+}
+
+// The notice, on the row below the prompts, until the next choice.
+void ShowNotice(Console& console, const std::string& notice) {
+  if (notice.empty()) return;
+  console.SetTextColor(14);
+  console.GotoXY(1, 22);
+  console.WriteText(notice.substr(0, 79));
 }
 
 // Writes the record; if the write fails half-way, the bytes that were in
@@ -129,18 +147,25 @@ void ConfiguratorRun(Console& console, const std::function<void()>& on_loaded) {
   const ConfigRecord loaded = config;
   if (on_loaded) on_loaded();
 
+  std::string notice;
   for (int16_t choice = 0; choice != kQuit;) {
     DrawScreen(console);
+    ShowNotice(console, notice);
+    notice.clear();
     choice = RunMenu(console);
     switch (choice) {
       case kSetDefaults:
         SetDefaults(config);
         break;
       case kOutputName:
-        Prompt(console, "Filename (CR=", config.OutputName);
+        if (Prompt(console, "Filename (CR=", config.OutputName)) {
+          notice = DosNameNotice(config.OutputName.view());
+        }
         break;
       case kTemplateName:
-        Prompt(console, "Filename (CR=", config.TemplateName);
+        if (Prompt(console, "Filename (CR=", config.TemplateName)) {
+          notice = DosNameNotice(config.TemplateName.view());
+        }
         break;
       case kAreaCode:
         Prompt(console, "Areacode (CR=", config.AreaCode);

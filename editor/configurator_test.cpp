@@ -208,6 +208,53 @@ TEST(Configurator, PromptsShowTheCurrentValue) {
   EXPECT_EQ(a.Row(20, 1, 22), "Areacode (CR=609): 8^C");
 }
 
+// A name DOS cannot hold is stored as entered, and the next screen says so
+// in one line; a DOS name, or a value kept with Enter, draws the same
+// screen as ever.
+TEST(Configurator, SaysWhenANameIsNoDosName) {
+  struct Case {
+    const char* typed;
+    std::string notice;  // row 22; "" for none
+  };
+  const std::string blank(80, ' ');
+  const Case cases[] = {
+      {"CALLSTATS.AN\r",
+       "CALLSTATS.AN is not a DOS 8.3 name: DOS programs will not find it by that name."},
+      {"A.B.C\r", "A.B.C is not a DOS 8.3 name: DOS programs will not find it by that name."},
+      {"CALLS.ANS\r", ""},
+      {"\r", ""},
+  };
+  Editor plain;
+  plain.SetFile(kDefaults);
+  plain.Keys({kEnd, kEnter});
+  ASSERT_EQ(plain.Run(), 0);
+  for (const Case& c : cases) {
+    Editor e;
+    e.SetFile(kDefaults);
+    e.Keys({kDown, kDown, kEnter});  // Filename to read
+    e.Type(c.typed);
+    e.Keys({kEnd, kEnter});
+    ASSERT_EQ(e.Run(), 0) << c.typed;
+    const std::string name = std::string(c.typed).substr(0, std::string(c.typed).size() - 1);
+    const std::string stored = name.empty() ? "TVXFRAME.ANS" : name;
+    const std::string file = e.File();
+    EXPECT_EQ(file[13], static_cast<char>(stored.size())) << c.typed;  // TemplateName as entered
+    EXPECT_EQ(file.substr(14, stored.size()), stored) << c.typed;
+    // Quit's line at the bottom scrolls the screen up one row, so the
+    // notice, drawn on row 22, ends on row 21; every other row is as ever.
+    EXPECT_EQ(e.Row(21), c.notice.empty() ? plain.Row(21) : c.notice + std::string(80 - c.notice.size(), ' '))
+        << c.typed;
+    if (!c.notice.empty()) {
+      EXPECT_EQ(e.Attr(1, 21), 0x0E) << c.typed;
+    }
+    for (int y = 1; y <= 25; ++y) {
+      if (y != 21) {
+        EXPECT_EQ(e.Row(y), plain.Row(y)) << c.typed << " row " << y;
+      }
+    }
+  }
+}
+
 TEST(Configurator, WritesBackOnlyARealChange) {
   struct Case {
     const char* name;

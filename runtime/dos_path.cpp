@@ -35,6 +35,22 @@ DosPath ParseDosPath(std::string_view name) {
   return path;
 }
 
+bool IsDosFileName(std::string_view name) {
+  static constexpr std::string_view kForbidden = "\"*+,/:;<=>?[\\]| ";
+  const size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
+  if (extension.find('.') != std::string_view::npos) return false;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || (c != '.' && kForbidden.find(c) != std::string_view::npos)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::vector<std::string> WalkDosPath(std::vector<std::string> from,
                                      const std::vector<std::string>& parts) {
   for (const std::string& part : parts) {

@@ -20,6 +20,11 @@ bool IsDosPath(std::string_view name);
 
 DosPath ParseDosPath(std::string_view name);
 
+// Whether name is a file name DOS can hold: at most 8 characters, then at
+// most one dot and 3 more, none of them a control character, a space or
+// one of "*+,/:;<=>?[\]| (letter case aside: DOS keeps names in upper case).
+bool IsDosFileName(std::string_view name);
+
 // The parts reached from the folder from (parts below a drive's root) by
 // walking parts: ".." goes up, and never above the root, as on DOS.
 std::vector<std::string> WalkDosPath(std::vector<std::string> from,

@@ -14,6 +14,18 @@ TEST(DosPath, TellsDosPathsFromLinuxOnes) {
   }
 }
 
+TEST(DosPath, TellsTheFileNamesDosCanHold) {
+  for (const char* good : {"TVX.ANS", "TVXFRAME.ANS", "tvx.ans", "12345678.123", "NOEXT", "A.B",
+                           "X-1_$~!.@#", "\x80\xE9.ANS"}) {
+    EXPECT_TRUE(IsDosFileName(good)) << good;
+  }
+  for (const char* bad : {"CALLSTATS.AN", "TVX.ANSI", "A.B.C", ".ANS", "", "TVX ANS.X", "A*.ANS",
+                          "A+B", "A,B", "A/B", "A:B", "A;B", "A<B", "A=B", "A>B", "A?B", "A[B",
+                          "A\\B", "A]B", "A|B", "A\"B", "A\tB", "A\x7F"}) {
+    EXPECT_FALSE(IsDosFileName(bad)) << bad;
+  }
+}
+
 TEST(DosPath, SplitsDriveAndPartsAndNeverClimbsAboveTheRoot) {
   struct Case {
     const char* name;
