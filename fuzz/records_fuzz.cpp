@@ -96,6 +96,7 @@ struct Memory {
     return MAP_FAILED;
   }
   static constexpr auto munmap = Unused<int, void*, size_t>;
+  static constexpr auto madvise = Unused<int, void*, size_t, int>;
   static constexpr auto listxattr = Unused<ssize_t, const char*, char*, size_t>;
   static constexpr auto getxattr = Unused<ssize_t, const char*, const char*, void*, size_t>;
   static constexpr auto fsetxattr = Unused<int, int, const char*, const void*, size_t, int>;

@@ -79,12 +79,12 @@ class ListCensus : public ::testing::TestWithParam<bool> {
   void TearDown() override { Sys() = RealSystemCalls(); }
 
   // Counts a list of users (record 0 first) written to a file.
-  int Count(const std::string& bytes, Census& census) {
+  int Count(const std::string& bytes, Census& census, CensusWindows windows = {}) {
     WriteAll(dir_ / "USER.LST", bytes);
     File file;
     EXPECT_EQ(File::TryOpenReadWrite(dir_ / "USER.LST", file), 0);
     try {
-      census = CountUsers(file, "609");
+      census = CountUsers(file, "609", windows);
     } catch (const Failure& f) {
       return f.number();
     }
@@ -95,11 +95,42 @@ class ListCensus : public ::testing::TestWithParam<bool> {
   testing::TempDir dir_;
 };
 
-// Lists larger than a mapping window: records on both sides of each
-// window's end are counted once, whole.
+// What the census asked of the seam: each window's offset and length, and
+// the advice it gave.
+struct Seen {
+  std::vector<std::pair<off_t, size_t>> windows;
+  std::vector<int> advice;
+  int advice_error = 0;  // what madvise answers; 0 succeeds
+};
+Seen g_seen;
+
+// Lists larger than a mapping window (a few pages here): records on both
+// sides of each window's end are counted once, whole; every window starts
+// on an alignment boundary and is no longer than the window size.
 TEST_P(ListCensus, CountsAcrossWindowsAsTheRecordsSay) {
-  const size_t per_window = kCensusWindow / kUserRecordSize;
-  for (const size_t users : {size_t{0}, size_t{1}, per_window - 1, per_window, 2 * per_window + 7}) {
+  calls_.mmap = [](void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+    g_seen.windows.emplace_back(offset, length);
+    if (!GetParam()) {
+      errno = ENODEV;
+      return MAP_FAILED;
+    }
+    return RealSystemCalls().mmap(address, length, protection, flags, fd, offset);
+  };
+  calls_.madvise = [](void* address, size_t length, int advice) {
+    g_seen.advice.push_back(advice);
+    if (g_seen.advice_error != 0) {
+      errno = g_seen.advice_error;
+      return -1;
+    }
+    return RealSystemCalls().madvise(address, length, advice);
+  };
+  Sys() = calls_;
+  const CensusWindows windows{6 * 4096, 3 * 4096};
+  const size_t per_window = (windows.size - windows.alignment) / kUserRecordSize;
+  for (const size_t users : {size_t{0}, size_t{1}, per_window - 1, per_window, 9 * per_window + 3}) {
+   for (const int advice_error : {0, EINVAL}) {
+    g_seen = {};
+    g_seen.advice_error = advice_error;
     std::string bytes = records::UserRecordBytes("609-555-0100", 1);  // record 0
     int local = 0;
     int distant = 0;
@@ -110,10 +141,25 @@ TEST_P(ListCensus, CountsAcrossWindowsAsTheRecordsSay) {
       if (status > 0) (is_local ? local : distant) += 1;
     }
     Census census;
-    ASSERT_EQ(Count(bytes, census), 0) << users;
+    ASSERT_EQ(Count(bytes, census, windows), 0) << users;
     EXPECT_EQ(census.LocalCount, local) << users;
     EXPECT_EQ(census.DistantCount, distant) << users;
     EXPECT_EQ(census.TotalUsers, local + distant) << users;
+    for (const auto& [offset, length] : g_seen.windows) {
+      EXPECT_EQ(offset % windows.alignment, 0u) << users;
+      EXPECT_LE(length, windows.size) << users;
+    }
+    if (GetParam()) {
+      EXPECT_GE(g_seen.windows.size(), users == 0 ? 0u : users > per_window ? 2u : 1u) << users;
+      // Every mapped window advised: read in sequence, in huge pages.
+      std::vector<int> expected;
+      for (size_t i = 0; i < g_seen.windows.size(); ++i) {
+        expected.push_back(MADV_SEQUENTIAL);
+        expected.push_back(MADV_HUGEPAGE);
+      }
+      EXPECT_EQ(g_seen.advice, expected) << users;
+    }
+   }
   }
 }
 
@@ -133,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(MappedAndRead, ListCensus, ::testing::Bool(),
 TEST(ListCensusCutShort, ABusErrorIsAShortRecord) {
   testing::TempDir dir;
   std::string bytes;
-  for (int i = 0; i < 2000; ++i) bytes += records::UserRecordBytes("609", 1);
+  for (int i = 0; i < 40; ++i) bytes += records::UserRecordBytes("609", 1);
   WriteAll(dir / "USER.LST", bytes);
   static int list_fd = -1;
   SystemCalls calls = RealSystemCalls();
@@ -148,7 +194,8 @@ TEST(ListCensusCutShort, ABusErrorIsAShortRecord) {
   Sys() = calls;
   int number = 0;
   try {
-    CountUsers(file, "609");
+    // Windows of a few pages: the cut leaves the later ones past the end.
+    CountUsers(file, "609", {3 * 4096, 4096});
   } catch (const Failure& f) {
     number = f.number();
   }

@@ -29,8 +29,15 @@ struct HostDirectories {
 // byte ends the name.
 std::string JoinPath(std::string_view directory, std::string_view name);
 
-// The two fields of a user record that the census reads.
-std::string_view UserPhone(const uint8_t* record);
-int16_t UserStatus(const uint8_t* record);
+// The two fields of a user record that the census reads; inline, as the
+// census calls them for every record.
+inline std::string_view UserPhone(const uint8_t* record) {
+  return {reinterpret_cast<const char*>(record + kPhoneOffset + 1), record[kPhoneOffset]};
+}
+inline int16_t UserStatus(const uint8_t* record) {
+  const auto low = record[kStatusOffset];
+  const auto high = record[kStatusOffset + 1];
+  return static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
+}
 
 }  // namespace tvx

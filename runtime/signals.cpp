@@ -127,7 +127,7 @@ void IgnoreWriteSignals() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
-bool ScanGuardingBusErrors(void (*scan)(void* context), void* context) {
+bool detail::ScanGuardingBusErrors(void (*scan)(void* context), void* context) {
   struct sigaction action{};
   action.sa_handler = OnBusError;
   sigemptyset(&action.sa_mask);

@@ -13,6 +13,7 @@
 // A signal that was ignored when the program started stays ignored, so
 // that nohup and the like protect a run.
 #include <csignal>
+#include <type_traits>
 
 namespace tvx {
 
@@ -42,16 +43,27 @@ void IgnoreWriteSignals();
 using TerminalFunction = void (*)();
 void SetTerminalHandlers(TerminalFunction restore, TerminalFunction resume);
 
-// Runs scan(context) with SIGBUS caught: a file cut short while it is
-// mapped raises SIGBUS on its pages beyond the new end, and the handler
-// jumps back here (siglongjmp). Returns false when that happened.
+namespace detail {
+bool ScanGuardingBusErrors(void (*scan)(void* context), void* context);
+}  // namespace detail
+
+// Runs scan() with SIGBUS caught: a file cut short while it is mapped
+// raises SIGBUS on its pages beyond the new end, and the handler jumps back
+// here (siglongjmp). Returns false when that happened.
 //
 // The jump skips every frame between this call and the fault without
 // running destructors, so scan and all it calls must hold nothing that needs
 // one: plain pointers, counters and views only, no strings, no containers,
 // no locks. Whatever needs releasing (the mapping) belongs to the caller,
 // which releases it after this returns either way.
-bool ScanGuardingBusErrors(void (*scan)(void* context), void* context);
+template <typename Scan>
+bool ScanGuardingBusErrors(const Scan& scan) {
+  static_assert(std::is_trivially_destructible_v<Scan>,
+                "a scan cut short by SIGBUS is never destroyed: it may hold plain values only");
+  return detail::ScanGuardingBusErrors(
+      [](void* context) { (*static_cast<const Scan*>(context))(); },
+      const_cast<void*>(static_cast<const void*>(&scan)));
+}
 
 // The temporary file to remove if the process is killed: its name (shorter
 // than 64 bytes) in the folder open as folder; nullptr for none. Removed

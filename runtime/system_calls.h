@@ -41,6 +41,7 @@ namespace tvx {
   X(closedir, int, (DIR*))                                                  \
   X(mmap, void*, (void*, size_t, int, int, int, off_t))                     \
   X(munmap, int, (void*, size_t))                                           \
+  X(madvise, int, (void*, size_t, int))                                     \
   X(listxattr, ssize_t, (const char*, char*, size_t))                       \
   X(getxattr, ssize_t, (const char*, const char*, void*, size_t))           \
   X(fsetxattr, int, (int, const char*, const void*, size_t, int))           \

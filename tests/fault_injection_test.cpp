@@ -232,7 +232,7 @@ TEST(FaultInjection, TvxOnLowerCaseNamesEndsAsDocumentedAndLosesNothing) { Sweep
 // temporary file. The cut is made through the seam, just after the mapping.
 TEST(FaultInjection, TvxWhenTheListIsCutShortWhileMapped) {
   SweepBoard b;
-  std::vector<User> users(3000, User{"215-555-0100", 1});
+  std::vector<User> users(20, User{"215-555-0100", 1});
   b.board.SetUsers(users);
   static std::string list;
   list = b.board.Path("data/USER.LST");
