@@ -1,58 +1,56 @@
 #!/usr/bin/env bash
-# Whole-run benchmark of tvx against reading the same files with cat.
+# Whole-run benchmark of tvx against reading the same files with cat, in
+# both states a board leaves its user list in:
+# - as written: the list just written record by record, as board software
+#   adds and rewrites users; its page cache is small pages;
+# - read back: the list dropped from the page cache (POSIX_FADV_DONTNEED,
+#   after a sync) and read in again by one sequential read, as after an
+#   eviction or a reboot; the page cache then holds it in large folios.
+# Each state is checked before it is timed: how much of the list is
+# resident, and how much a mapping can take by PMD (2 MiB at a time).
 #
-#   bench/census_run.sh [BUILD_DIR] [USERS]        RUNS=41 pairs by default
+#   bench/census_run.sh [BUILD_DIR]        RUNS=31 pairs, USERS="100000 1000000"
 #
-# Builds a board of USERS users (100000 by default, 239 MB) with make_board,
-# drops it from the page cache and reads it back in, as a list is cached
-# once read from disk (in large folios, not the small pages that make_board's
-# writes leave), then times RUNS pairs of runs, a tvx run and
-# `cat USER.LST TVXFRAME.ANS > /dev/null`, interleaved so that drift of the
-# machine hits both alike, and prints the medians and their ratio. Then
-# tvx's peak RSS on a 10-user board and on the large one (/usr/bin/time).
+# Prints, for each size and state, the medians of RUNS interleaved pairs (a
+# tvx run, then `cat USER.LST TVXFRAME.ANS > /dev/null`) and the median of
+# their ratios; then tvx's own memory at its exit on a 50-user board and on
+# each large one: peak resident size (VmHWM), anonymous and file pages.
 set -euo pipefail
-build=${1:-build/default}
-users=${2:-100000}
-runs=${RUNS:-41}
+build=$(realpath "${1:-build/default}")
+runs=${RUNS:-31}
+sizes=${USERS:-100000 1000000}
 here=$(cd "$(dirname "$0")/.." && pwd)
-tvx=$(realpath "$build/tvx")
-make_board=$(realpath "$build/make_board")
+tvx=$build/tvx
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for board in big small; do
-  n=$users
-  [ $board = small ] && n=10
-  "$make_board" "$work/$board" --users "$n" --seed 1 --template "$here/examples/TVXFRAME.ANS" >/dev/null
-done
-list="$work/big/DATA/USER.LST"
-frame="$work/big/SCREENS/TVXFRAME.ANS"
-echo "board: $users users, USER.LST $(stat -c %s "$list") bytes"
-# Written back first: only clean pages can be dropped. AS_WRITTEN=1 keeps
-# the pages make_board's writes left, to see that case too.
-if [ -z "${AS_WRITTEN:-}" ]; then
-  for f in "$list" "$frame"; do sync "$f"; dd if="$f" iflag=nocache count=0 status=none; done
-fi
-cat "$list" "$frame" >/dev/null  # back into the page cache, read as from disk
+board() {  # DIR USERS
+  "$build/make_board" "$1" --users "$2" --seed 1 --template "$here/examples/TVXFRAME.ANS" >/dev/null
+}
+state() { "$build/page_state" "$1"; }
+memory() {  # BOARD
+  (cd "$1" && BBSDIR="$1/" "$build/peak_memory" "$tvx" </dev/null 2>/dev/null | tr -s ' ' | tr '\n' ' ')
+}
+timed() {  # BOARD
+  (cd "$1" && BBSDIR="$1/" "$build/interleave" "$runs" "$tvx" -- cat "$1/DATA/USER.LST" \
+    "$1/SCREENS/TVXFRAME.ANS")
+}
 
-cd "$work/big"
-export BBSDIR="$work/big/"
-now() { date +%s%N; }
-tvx_times=()
-cat_times=()
-for _ in $(seq "$runs"); do
-  t0=$(now); "$tvx" >/dev/null 2>&1 </dev/null; t1=$(now)
-  cat "$list" "$frame" >/dev/null; t2=$(now)
-  tvx_times+=($(( (t1 - t0) / 1000 )))
-  cat_times+=($(( (t2 - t1) / 1000 )))
+board "$work/small" 50
+echo "50 users: $(memory "$work/small")"
+for users in $sizes; do
+  dir=$work/board$users
+  board "$dir" "$users"
+  list=$dir/DATA/USER.LST
+  echo "== $users users, USER.LST $(stat -c %s "$list") bytes"
+  echo "as written:  $(state "$list")"
+  echo "  $(timed "$dir")"
+  sync "$list"
+  dd if="$list" iflag=nocache count=0 status=none  # POSIX_FADV_DONTNEED on all of it
+  echo "dropped:     $(state "$list")"
+  cat "$list" >/dev/null
+  echo "read back:   $(state "$list")"
+  echo "  $(timed "$dir")"
+  echo "  memory: $(memory "$dir")"
+  rm -rf "$dir"
 done
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-tvx_us=$(median "${tvx_times[@]}")
-cat_us=$(median "${cat_times[@]}")
-awk -v t="$tvx_us" -v c="$cat_us" -v n="$runs" \
-  'BEGIN {printf "median of %d interleaved runs: tvx %.2f ms, cat %.2f ms, ratio %.3f\n", n, t/1000, c/1000, t/c}'
-
-rss() { (cd "$1" && BBSDIR="$1/" /usr/bin/time -f %M "$tvx" 2>&1 >/dev/null </dev/null | tail -1); }
-small_rss=$(rss "$work/small")
-big_rss=$(rss "$work/big")
-echo "peak RSS: 10 users ${small_rss} KiB, $users users ${big_rss} KiB, growth $((big_rss - small_rss)) KiB"

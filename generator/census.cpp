@@ -14,6 +14,10 @@
 namespace tvx {
 namespace {
 
+// How many records ahead the scan asks for the two cache lines it reads:
+// records are 2,389 bytes apart, too far for the processor to guess.
+constexpr size_t kAhead = 32;
+
 // Counts whole records from byte offset from on, a window at a time. Each
 // window starts at the alignment boundary at or before its first record,
 // whose bytes before from are skipped, and ends after its last whole
@@ -38,7 +42,14 @@ uint64_t CountMapped(File& list, uint64_t from, uint64_t length, std::string_vie
     const uint8_t* const first = static_cast<const uint8_t*>(window) + skip;
     Census* const counted = &census;
     const bool whole = ScanGuardingBusErrors([first, count, area_code, counted] {
-      for (size_t i = 0; i < count; ++i) counted->Count(first + i * kUserRecordSize, area_code);
+      for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+          const uint8_t* next = first + (i + kAhead) * kUserRecordSize;
+          __builtin_prefetch(next + kPhoneOffset);
+          __builtin_prefetch(next + kStatusOffset);
+        }
+        counted->Count(first + i * kUserRecordSize, area_code);
+      }
     });
     if (RetryInterrupted([&] { return Sys().munmap(window, span); }) != 0) {
       FailErrno(errno, list.name().c_str());
