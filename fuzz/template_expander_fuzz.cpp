@@ -34,12 +34,11 @@ std::string Model(const uint8_t* data, size_t size, const tvx::TemplateValues& v
     std::string code;
     size_t j = i + 1;
     while (code.size() < 2 && j < end && data[j] != 13) code += static_cast<char>(data[j++]);
-    if (code == "LP") out += v.LocalPercent;
-    else if (code == "DP") out += v.DistantPercent;
-    else if (code == "LC") out += v.LocalCount;
-    else if (code == "LD") out += v.DistantCount;
-    else if (code == "TU") out += v.TotalUsers;
-    else out += "|" + code;
+    const tvx::TemplateValue* match = nullptr;
+    for (const tvx::TemplateValue& value : v) {
+      if (code.size() == 2 && code[0] == value.code[0] && code[1] == value.code[1]) match = &value;
+    }
+    out += match != nullptr ? match->text : "|" + code;
     i = j;
   }
   return out;
@@ -68,10 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CheckPercent(counts[0], counts[2]);
   CheckPercent(counts[1], counts[2]);
-  const tvx::TemplateValues values{tvx::FormatPercent(counts[0], counts[2]),
-                                   tvx::FormatPercent(counts[1], counts[2]),
-                                   std::to_string(counts[0]), std::to_string(counts[1]),
-                                   std::to_string(counts[2])};
+  const tvx::TemplateValues values = tvx::ValuesOf(tvx::Census{counts[0], counts[1], counts[2]});
   tvx::TemplateExpander expander(values);
   StringSink out;
   for (size_t at = 0; at < size; at += piece) {

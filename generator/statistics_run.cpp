@@ -9,10 +9,10 @@
 
 #include "config/config_record.h"
 #include "generator/census.h"
-#include "generator/format_percent.h"
 #include "generator/host_files.h"
 #include "generator/host_paths.h"
 #include "generator/load_host_config.h"
+#include "generator/template_codes.h"
 #include "generator/template_expander.h"
 #include "runtime/buffered_writer.h"
 #include "runtime/diagnostics.h"
@@ -81,13 +81,6 @@ void CheckScreen(Console& console, const std::string& screen, std::string_view o
   for (const auto& [what, identity] : inputs) {
     if (identity == target) refuse(what);
   }
-}
-
-TemplateValues ValuesOf(const Census& census) {
-  return {FormatPercent(census.LocalCount, census.TotalUsers),
-          FormatPercent(census.DistantCount, census.TotalUsers),
-          std::to_string(census.LocalCount), std::to_string(census.DistantCount),
-          std::to_string(census.TotalUsers)};
 }
 
 void ExpandTemplate(File& source, BufferedWriter& out, TemplateExpander& expander) {

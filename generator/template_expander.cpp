@@ -3,13 +3,12 @@
 namespace tvx {
 
 const std::string* TemplateExpander::Replacement() const {
-  const uint8_t a = code_[0];
-  const uint8_t b = code_[1];
-  if (a == 'L' && b == 'P') return &values_.LocalPercent;
-  if (a == 'D' && b == 'P') return &values_.DistantPercent;
-  if (a == 'L' && b == 'C') return &values_.LocalCount;
-  if (a == 'L' && b == 'D') return &values_.DistantCount;
-  if (a == 'T' && b == 'U') return &values_.TotalUsers;
+  for (const TemplateValue& value : values_) {
+    if (static_cast<uint8_t>(value.code[0]) == code_[0] &&
+        static_cast<uint8_t>(value.code[1]) == code_[1]) {
+      return &value.text;
+    }
+  }
   return nullptr;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Copies a template screen byte for byte, replacing a bar followed by one of
-// five codes with its text. The template ends at its first Ctrl-Z or at its
+// the codes of template_codes.h with its text. The template ends at its first Ctrl-Z or at its
 // physical end. Bytes are fed in pieces of any size, so the expander works
 // on a stream.
 #include <array>
@@ -9,16 +9,9 @@
 #include <span>
 #include <string>
 
-namespace tvx {
+#include "generator/template_codes.h"
 
-// The texts that replace the codes LP, DP, LC, LD and TU.
-struct TemplateValues {
-  std::string LocalPercent;
-  std::string DistantPercent;
-  std::string LocalCount;
-  std::string DistantCount;
-  std::string TotalUsers;
-};
+namespace tvx {
 
 class TemplateExpander {
  public:

@@ -14,7 +14,8 @@ struct StringSink {
   void Put(std::string_view bytes) { text += bytes; }
 };
 
-const TemplateValues kValues{"33", "67", "1", "2", "3"};
+// Of 3 users 1 local, 2 long-distance: LP 33, DP 67, LC 1, LD 2, TU 3.
+const TemplateValues kValues = ValuesOf(Census{1, 2, 3});
 
 // Expands the whole template in pieces of the given size.
 std::string Expand(std::string_view input, size_t piece = 4096) {
@@ -26,6 +27,14 @@ std::string Expand(std::string_view input, size_t piece = 4096) {
   }
   expander.Finish(out);
   return out.text;
+}
+
+// Each code of the table, a new one too, is replaced by its text.
+TEST(TemplateExpander, ReplacesEveryCodeOfTheTable) {
+  for (const TemplateCode& code : kTemplateCodes) {
+    const std::string name{code.code[0], code.code[1]};
+    EXPECT_EQ(Expand("<|" + name + ">"), "<" + code.text(Census{1, 2, 3}) + ">") << name;
+  }
 }
 
 TEST(TemplateExpander, FollowsTheTemplateRules) {

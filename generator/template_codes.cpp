@@ -1,0 +1,26 @@
+#include "generator/template_codes.h"
+
+#include "generator/format_percent.h"
+
+namespace tvx {
+
+const std::array<TemplateCode, 5> kTemplateCodes = {{
+    {{'L', 'P'}, [](const Census& c) { return FormatPercent(c.LocalCount, c.TotalUsers); },
+     "percentage of local users"},
+    {{'D', 'P'}, [](const Census& c) { return FormatPercent(c.DistantCount, c.TotalUsers); },
+     "percentage of long-distance users"},
+    {{'L', 'C'}, [](const Census& c) { return std::to_string(c.LocalCount); },
+     "number of local users"},
+    {{'L', 'D'}, [](const Census& c) { return std::to_string(c.DistantCount); },
+     "number of long-distance users"},
+    {{'T', 'U'}, [](const Census& c) { return std::to_string(c.TotalUsers); },
+     "number of users counted"},
+}};
+
+TemplateValues ValuesOf(const Census& census) {
+  TemplateValues values;
+  for (const TemplateCode& code : kTemplateCodes) values.push_back({code.code, code.text(census)});
+  return values;
+}
+
+}  // namespace tvx
