@@ -47,11 +47,9 @@ int16_t RunMenu(Console& console) {
        {"Set back to default", "Filename to write", "Filename to read", "AreaCode", "Quit"}) {
     menu.AddItem(label);
   }
-  struct Release {
-    LightBar& menu;
-    ~Release() { menu.Done(); }
-  } release{menu};
-  return menu.Run(console);
+  const int16_t choice = menu.Run(console);  // a break ends it: the entries go with menu
+  menu.Done();
+  return choice;
 }
 
 // Returns whether a value was entered.

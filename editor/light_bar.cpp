@@ -1,9 +1,8 @@
 #include "editor/light_bar.h"
 
-#include <new>
 #include <string>
 
-#include "runtime/failure.h"
+#include "console/key_decoder.h"
 
 namespace tvx {
 namespace {
@@ -11,8 +10,12 @@ namespace {
 constexpr char kTopLeft = '\xDA', kHorizontal = '\xC4', kTopRight = '\xBF', kVertical = '\xB3',
                kBottomLeft = '\xC0', kBottomRight = '\xD9';
 
-constexpr int kUp = 0x4800, kLeft = 0x4B00, kDown = 0x5000, kRight = 0x4D00, kHome = 0x4700,
-              kEnd = 0x4F00, kEnter = 13, kEsc = 27;
+// A key as Run reads it: the character, or for a key without one its scan
+// code times 256.
+constexpr int Extended(uint8_t code) { return code * 256; }
+constexpr int kUp = Extended(scan::kUp), kLeft = Extended(scan::kLeft),
+              kDown = Extended(scan::kDown), kRight = Extended(scan::kRight),
+              kHome = Extended(scan::kHome), kEnd = Extended(scan::kEnd), kEnter = 13, kEsc = 27;
 
 }  // namespace
 
@@ -40,26 +43,22 @@ void LightBar::Init(int16_t x, int16_t y, int16_t width) {
   if (X + Width > 80) Width = static_cast<int16_t>(80 - X);
   Head = nullptr;
   Count = 0;
+  Items.clear();
 }
 
 void LightBar::AddItem(std::string_view label) {
   std::string text(label.substr(0, 32));
   ++Count;
   text.resize(static_cast<size_t>(Width < 0 ? 0 : Width), ' ');
-  auto* item = new (std::nothrow) BarItem;
-  if (item == nullptr) Fail(203, "", "out of memory for a menu entry");
-  item->Init(nullptr, nullptr, X, static_cast<int16_t>(Y + Count - 1), Count, text);
-  if (Head == nullptr) {
-    Head = item;
-    item->Prev = item;
-    item->Next = item;
-  } else {
-    BarItem* last = Head->Prev;
-    item->Prev = last;
-    item->Next = Head;
-    last->Next = item;
-    Head->Prev = item;
+  Items.emplace_back();
+  Items.back().Init(nullptr, nullptr, X, static_cast<int16_t>(Y + Count - 1), Count, text);
+  // The vector may have moved its entries: the ring is linked anew.
+  const size_t n = Items.size();
+  for (size_t i = 0; i < n; ++i) {
+    Items[i].Prev = &Items[(i + n - 1) % n];
+    Items[i].Next = &Items[(i + 1) % n];
   }
+  Head = &Items.front();
 }
 
 void LightBar::DrawFrame(Console& console) {
@@ -124,13 +123,9 @@ int16_t LightBar::Run(Console& console) {
 }
 
 void LightBar::Done() {
-  if (Head == nullptr) return;
-  Head->Prev->Next = nullptr;
-  while (Head != nullptr) {
-    BarItem* item = Head;
-    Head = item->Next;
-    delete item;
-  }
+  Items.clear();
+  Items.shrink_to_fit();
+  Head = nullptr;
   Current = nullptr;
   Count = 0;
 }

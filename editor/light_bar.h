@@ -1,8 +1,11 @@
 #pragma once
 // A vertical menu of fixed-width entries in a single-line box, driven by
-// the cursor keys. The entries form a ring, so the bar wraps around.
+// the cursor keys. The entries form a ring, so the bar wraps around. The
+// menu owns its entries by value, in a vector, and links them into the ring
+// whenever one is added.
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "runtime/short_string.h"
@@ -31,9 +34,11 @@ struct LightBar {
   int16_t Count = 0;
   BarItem* Head = nullptr;
   BarItem* Current = nullptr;
+  std::vector<BarItem> Items;  // the entries, in the order of adding
 
   void Init(int16_t x, int16_t y, int16_t width);
-  // No memory for the entry ends the program with failure 203.
+  // No memory for the entry ends the program with failure 203 (bad_alloc,
+  // reported as every other).
   void AddItem(std::string_view label);
   // The Number of the entry chosen with Enter, or 0 for Esc.
   int16_t Run(Console& console);

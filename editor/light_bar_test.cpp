@@ -122,14 +122,21 @@ TEST(LightBar, ShowsTheBarWhileWaiting) {
   EXPECT_EQ(m.Attr(31, 3), 0x07);
 }
 
-TEST(LightBar, DoneReleasesEverything) {
+TEST(LightBar, DoneEmptiesTheMenuForANewOne) {
   LightBar empty;
   empty.Init(31, 3, 20);
   empty.Done();
-  EXPECT_EQ(empty.Head, nullptr);
+  EXPECT_EQ(empty.Count, 0);
   Menu m(5);
   m.bar.Done();
-  EXPECT_EQ(m.bar.Head, nullptr);
+  EXPECT_EQ(m.bar.Count, 0);
+  EXPECT_TRUE(m.bar.Items.empty());
+  // Built again after Done, it runs as a new menu.
+  m.bar.Init(31, 3, 20);
+  m.bar.AddItem("One");
+  m.bar.AddItem("Two");
+  EXPECT_EQ(m.Run({kUp, kEnter}), 2);
+  EXPECT_EQ(m.Char(31, 4), 'T');
 }
 
 }  // namespace
