@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "generator/open_input.h"
 #include "runtime/failure.h"
 #include "runtime/file.h"
 #include "runtime/short_string.h"
@@ -11,14 +12,9 @@
 namespace tvx {
 
 HostDirectories LoadHostConfig(Console& console, HostPaths& paths) {
-  File file;
-  const std::optional<std::string> path = paths.ResolveBbsDir("CONFIG.BBS");
-  const int err = path ? File::TryOpenReadWrite(*path, file) : ENOENT;
-  if (err != 0) {
-    console.WriteLine("CONFIG.BBS is not found.  Run Oblivion/2 to create one");
-    SayTried(path, paths.bbs_dir(), "CONFIG.BBS", err);
-    throw Stop(255);
-  }
+  File file = OpenInputOrStop(console, {paths.ResolveBbsDir("CONFIG.BBS"),
+                                         "CONFIG.BBS is not found.  Run Oblivion/2 to create one",
+                                         paths.bbs_dir(), "CONFIG.BBS"});
   // A short file fills the front of the record; the rest stays zero, so a
   // field beyond its end reads as an empty directory.
   std::array<uint8_t, kHostConfigRecordSize> record{};

@@ -12,6 +12,7 @@
 #include "generator/host_files.h"
 #include "generator/host_paths.h"
 #include "generator/load_host_config.h"
+#include "generator/open_input.h"
 #include "generator/template_codes.h"
 #include "generator/template_expander.h"
 #include "runtime/buffered_writer.h"
@@ -32,13 +33,9 @@ struct LoadedConfig {
 };
 
 LoadedConfig LoadConfig(Console& console) {
-  File file;
-  const std::string path = FindPath(kConfigFileName);
-  if (const int err = File::TryOpenReadWrite(path, file); err != 0) {
-    console.WriteLine("TVX.CFG not found.  Make sure this file is in the current dir.");
-    SayTried(path, "", "", err);
-    throw Stop(255);
-  }
+  File file = OpenInputOrStop(console, {FindPath(kConfigFileName),
+                                         "TVX.CFG not found.  Make sure this file is in the current dir.",
+                                         "", kConfigFileName});
   const ConfigRecord record = ReadConfig(file);
   console.WriteLine("Processing areacode: " + std::string(record.AreaCode.view()));
   const File::Identity identity = file.identity();
@@ -47,15 +44,9 @@ LoadedConfig LoadConfig(Console& console) {
 }
 
 File OpenUserList(Console& console, HostPaths& paths, const HostDirectories& dirs) {
-  File file;
-  const std::optional<std::string> path = paths.Resolve(dirs.DataDir, "USER.LST");
-  const int err = path ? File::TryOpenReadWrite(*path, file) : ENOENT;
-  if (err != 0) {
-    console.WriteLine("USER.LST is not found.  Make sure DATA dir is correct in Obv/2 config.");
-    SayTried(path, dirs.DataDir, "USER.LST", err);
-    throw Stop(255);
-  }
-  return file;
+  return OpenInputOrStop(console, {paths.Resolve(dirs.DataDir, "USER.LST"),
+                                   "USER.LST is not found.  Make sure DATA dir is correct in Obv/2 config.",
+                                   dirs.DataDir, "USER.LST"});
 }
 
 // The screen may be none of the files the run reads: writing it would

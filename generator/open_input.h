@@ -1,0 +1,26 @@
+#pragma once
+// Opens one of the run's three required inputs (CONFIG.BBS, TVX.CFG,
+// USER.LST), or says that it is not found and stops the run with 255: the
+// input's own line on the console, then the path tried and why on
+// standard error.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "runtime/file.h"
+
+namespace tvx {
+
+struct InputFile {
+  // The path found for it, or nullopt on a drive that nothing maps.
+  std::optional<std::string> path;
+  std::string_view not_found;  // the console line
+  // For the line on standard error when path is nullopt.
+  std::string_view directory;
+  std::string_view name;
+};
+
+File OpenInputOrStop(Console& console, const InputFile& input);
+
+}  // namespace tvx
