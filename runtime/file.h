@@ -45,7 +45,6 @@ class File {
   };
   Identity identity(CallSite where = CallSite());
 
-  bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   const std::string& name() const { return name_; }
 
