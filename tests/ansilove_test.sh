@@ -13,11 +13,6 @@ for tool in ansilove tmux iconv; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 work=$(mktemp -d)
-# A server of its own for each screen: one that is shutting down must not
-# take the next session with it.
-run=0
-sock() { echo "tvx-ansilove-$$-$run"; }
-tm() { tmux -L "$(sock)" -f /dev/null "$@"; }
 trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
 source "$(dirname "$0")/check.sh"
 
@@ -28,8 +23,7 @@ bottom_row_shown() { tm capture-pane -p -t s 2>/dev/null | grep -q '╚'; }
 
 # The terminal's cells, row by row, back as an ANSI screen in code page 437.
 terminal_cells() {  # terminal_cells SCREEN OUT
-  tm kill-server 2>/dev/null
-  run=$((run + 1))
+  tm_new_server
   tm new-session -d -x 80 -y 25 -s s "'$tvxshow' '$1'; tmux -L '$(sock)' -f /dev/null wait-for -S shown; exec sleep infinity"
   tm wait-for shown || return 1
   # tvxshow has ended; wait for tmux to have read all it wrote (its last row).

@@ -29,3 +29,13 @@ summary() {
   echo "$passes passed, $failures failed"
   [ "$failures" -eq 0 ]
 }
+# tmux for the terminal tests: tm runs tmux on the test's own server, and
+# tm_new_server starts the next one. A server of its own for each start: a
+# server that is shutting down must not take the next session with it.
+tmux_run=0
+sock() { echo "tvx-$$-$tmux_run"; }
+tm() { tmux -L "$(sock)" -f /dev/null "$@"; }
+tm_new_server() {
+  tm kill-server 2>/dev/null
+  tmux_run=$((tmux_run + 1))
+}

@@ -11,11 +11,6 @@ examples=$(realpath "$2")
 command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
 
 work=$(mktemp -d)
-# A server of its own for each start: a server that is shutting down must
-# not take the next session with it.
-run=0
-sock() { echo "tvx-$$-$run"; }
-tm() { tmux -L "$(sock)" -f /dev/null "$@"; }
 trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
 source "$(dirname "$0")/check.sh"
 on_failure() {
@@ -32,8 +27,7 @@ wait_gone() { eventually off_screen "$1"; }  # wait_gone TEXT: until TEXT has go
 defaults() { cp "$examples/TVX.CFG" "$work/TVX.CFG"; }
 odd_bytes() { printf '\005A.ANS\0\0\0\0\0\0\0\005B.ANS\0\0\0\0\0\0\0\003215'; }
 start() {  # start TERM [COLUMNS ROWS]
-  tm kill-server 2>/dev/null
-  run=$((run + 1))
+  tm_new_server
   tm new-session -d -x "${2:-90}" -y "${3:-30}" -s s \
     "cd '$work' && TERM=$1 '$tvxcfg'; echo EXIT=\$?; stty -a | tr ' ' '\n' | grep -E '^-?(icanon|echo|isig|opost)\$' | tr '\n' ' '; echo; exec sleep infinity"
 }
@@ -124,8 +118,7 @@ done
 # Job control in an interactive shell: Ctrl-Z stops the editor with the
 # terminal put back for the shell; fg brings it back whole, with working keys.
 defaults
-tm kill-server 2>/dev/null
-run=$((run + 1))
+tm_new_server
 tm new-session -d -x 90 -y 30 -s s "cd '$work' && PS1='ready> ' exec bash --norc --noprofile -i"
 wait_for "ready>"
 tm send-keys -t s "TERM=xterm-256color '$tvxcfg'" Enter
