@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     run.Send("\x1b");  // a new pass puts it back on the first
     run.ReadUntil("Set back to default");
     times.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   run.Send("\x1b[F\r");
   run.Wait();

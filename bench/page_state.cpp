@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
   // Aligned on 2 MiB, so that a PMD can map the file's first piece.
   const size_t huge = 2 << 20;
   void* area = mmap(nullptr, size + huge, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(area) + huge - 1) & ~(huge - 1));
+  auto* aligned =
+      reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(area) + huge - 1) & ~(huge - 1));
   void* map = mmap(aligned, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0);
   if (map == MAP_FAILED) {
     std::perror("mmap");

@@ -45,9 +45,10 @@ int main(int argc, char** argv) {
   }
   rusage usage{};
   ::getrusage(RUSAGE_CHILDREN, &usage);
-  std::printf("a %d MiB paste at a prompt: %.3f s of processor time (user %.3f, system %.3f), "
-              "exit status %d, saved \"%s\"\n",
-              mib, Seconds(usage.ru_utime) + Seconds(usage.ru_stime), Seconds(usage.ru_utime),
-              Seconds(usage.ru_stime), status, ReadAll(dir / "TVX.CFG").substr(1, 12).c_str());
+  std::printf(
+      "a %d MiB paste at a prompt: %.3f s of processor time (user %.3f, system %.3f), "
+      "exit status %d, saved \"%s\"\n",
+      mib, Seconds(usage.ru_utime) + Seconds(usage.ru_stime), Seconds(usage.ru_utime),
+      Seconds(usage.ru_stime), status, ReadAll(dir / "TVX.CFG").substr(1, 12).c_str());
   return status;
 }

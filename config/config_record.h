@@ -32,7 +32,6 @@ void SetDefaults(ConfigRecord& record);
 // Reads the record at offset 0; a file shorter than 30 bytes fails with 100.
 ConfigRecord ReadConfig(File& file, CallSite where = CallSite());
 // Writes the 30 bytes at offset 0; the rest of the file stays as it was.
-void WriteConfig(File& file, const ConfigRecord& record,
-                 CallSite where = CallSite());
+void WriteConfig(File& file, const ConfigRecord& record, CallSite where = CallSite());
 
 }  // namespace tvx

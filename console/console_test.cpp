@@ -28,17 +28,17 @@ struct Fixture {
 TEST(Console, WriteTextHandlesTheControlBytes) {
   struct Case {
     std::string text;
-    int x, y;           // cursor afterwards
-    std::string row1;   // columns 1 to 6 of row 1
+    int x, y;          // cursor afterwards
+    std::string row1;  // columns 1 to 6 of row 1
   };
   const Case cases[] = {
       {"abc", 4, 1, "abc   "},
       {"abc\rX", 2, 1, "Xbc   "},
       {"abc\nX", 5, 2, "abc   "},
       {"abc\r\n", 1, 2, "abc   "},
-      {"ab\b\bX", 2, 1, "Xb    "},   // BS moves back and erases nothing
-      {"\b\bX", 2, 1, "X     "},     // and stops at column 1
-      {"a\x07z", 3, 1, "az    "},    // BEL beeps and shows nothing
+      {"ab\b\bX", 2, 1, "Xb    "},  // BS moves back and erases nothing
+      {"\b\bX", 2, 1, "X     "},    // and stops at column 1
+      {"a\x07z", 3, 1, "az    "},   // BEL beeps and shows nothing
       {std::string("\x01\x1b\0", 3), 4, 1, std::string("\x01\x1b\0   ", 6)},
   };
   for (const Case& c : cases) {
@@ -138,11 +138,11 @@ TEST(Console, ReadLineEditsTheLine) {
       {"ABCDEFGHIJKLMNOPQRST\r", 12, "ABCDEFGHIJKL", "ABCDEFGHIJKLMNOPQRST"},
       {"12345\r", 3, "123", "12345"},
       {"abc\bd\r", 12, "abd", "abd"},
-      {"abc\x13\x13x\r", 12, "ax", "ax"},       // Ctrl-S erases too
-      {"\b\bok\r", 12, "ok", "ok"},             // nothing to erase
-      {"abc\x1bxy\r", 12, "xy", "xy"},          // Esc erases all
-      {"abc\x01z\r", 12, "z", "z"},             // Ctrl-A too
-      {"a\x1a\x02\tb\r", 12, "ab", "ab"},       // other control keys are ignored
+      {"abc\x13\x13x\r", 12, "ax", "ax"},  // Ctrl-S erases too
+      {"\b\bok\r", 12, "ok", "ok"},        // nothing to erase
+      {"abc\x1bxy\r", 12, "xy", "xy"},     // Esc erases all
+      {"abc\x01z\r", 12, "z", "z"},        // Ctrl-A too
+      {"a\x1a\x02\tb\r", 12, "ab", "ab"},  // other control keys are ignored
   };
   for (const Case& c : cases) {
     const auto [line, shown] = Line(Keys(c.keys), c.max);

@@ -13,26 +13,42 @@ constexpr uint8_t kEsc = 27;
 // Final byte of a CSI or SS3 cursor key, to its scan code.
 uint8_t CursorScan(uint8_t final_byte) {
   switch (final_byte) {
-    case 'A': return scan::kUp;
-    case 'B': return scan::kDown;
-    case 'C': return scan::kRight;
-    case 'D': return scan::kLeft;
-    case 'H': return scan::kHome;
-    case 'F': return scan::kEnd;
-    default: return 0;
+    case 'A':
+      return scan::kUp;
+    case 'B':
+      return scan::kDown;
+    case 'C':
+      return scan::kRight;
+    case 'D':
+      return scan::kLeft;
+    case 'H':
+      return scan::kHome;
+    case 'F':
+      return scan::kEnd;
+    default:
+      return 0;
   }
 }
 
 // The number of a CSI n ~ key, to its scan code (vt220 and rxvt numbering).
 uint8_t TildeScan(int number) {
   switch (number) {
-    case 1: case 7: return scan::kHome;
-    case 4: case 8: return scan::kEnd;
-    case 2: return scan::kInsert;
-    case 3: return scan::kDelete;
-    case 5: return scan::kPageUp;
-    case 6: return scan::kPageDown;
-    default: return 0;
+    case 1:
+    case 7:
+      return scan::kHome;
+    case 4:
+    case 8:
+      return scan::kEnd;
+    case 2:
+      return scan::kInsert;
+    case 3:
+      return scan::kDelete;
+    case 5:
+      return scan::kPageUp;
+    case 6:
+      return scan::kPageDown;
+    default:
+      return 0;
   }
 }
 

@@ -15,8 +15,8 @@ namespace tvx {
 
 // PC scan codes of the keys without a character.
 namespace scan {
-inline constexpr uint8_t kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77,
-                         kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83;
+inline constexpr uint8_t kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
+                         kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83;
 }  // namespace scan
 
 class KeyDecoder {

@@ -1,8 +1,7 @@
 #include "console/line_terminal.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 

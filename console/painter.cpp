@@ -49,7 +49,8 @@ void AppendMove(std::string& out, int from_x, int from_y, int to_x, int to_y) {
   if (to_x == 1 && from_x != 1) {
     rel += "\r";
   } else if (to_x > from_x) {
-    rel += to_x == from_x + 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(to_x - from_x) + "C";
+    rel +=
+        to_x == from_x + 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(to_x - from_x) + "C";
   } else if (to_x < from_x) {
     rel += to_x == from_x - 1 ? std::string("\b") : "\x1b[" + std::to_string(from_x - to_x) + "D";
   }

@@ -26,8 +26,8 @@ std::string Compare(const testing::VtModel& vt, const CellMemory& cells, int x, 
       const size_t at = CellOffset(col, row);
       if (Look(vt.Char(col, row), vt.Attr(col, row)) != Look(cells[at], cells[at + 1])) {
         char text[96];
-        std::snprintf(text, sizeof text, "cell %d,%d: shown %02X/%02X, wanted %02X/%02X", col,
-                      row, vt.Char(col, row), vt.Attr(col, row), cells[at], cells[at + 1]);
+        std::snprintf(text, sizeof text, "cell %d,%d: shown %02X/%02X, wanted %02X/%02X", col, row,
+                      vt.Char(col, row), vt.Attr(col, row), cells[at], cells[at + 1]);
         return text;
       }
     }
@@ -102,8 +102,8 @@ TEST(Painter, ColoursAsTheTerminalHasThem) {
     const char* sgr;
   };
   const Case cases[] = {
-      {0x07, 256, "\x1b[0m"},       {0x70, 256, "\x1b[0;7m"},    {0x08, 256, "\x1b[0;90m"},
-      {0x08, 8, "\x1b[0;1;30m"},    {0x0F, 16, "\x1b[0;97m"},    {0x1E, 256, "\x1b[0;93;44m"},
+      {0x07, 256, "\x1b[0m"},      {0x70, 256, "\x1b[0;7m"}, {0x08, 256, "\x1b[0;90m"},
+      {0x08, 8, "\x1b[0;1;30m"},   {0x0F, 16, "\x1b[0;97m"}, {0x1E, 256, "\x1b[0;93;44m"},
       {0x81, 256, "\x1b[0;34;5m"},
   };
   for (const Case& c : cases) {

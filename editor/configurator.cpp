@@ -119,7 +119,7 @@ void SaveChanges(File& file, const ConfigRecord& loaded, const ConfigRecord& edi
 
 // Whether the name still leads to the open file; false when it has gone.
 bool NameLeadsTo(const char* name, File& file) {
-  struct stat st{};
+  struct stat st {};
   if (RetryInterrupted([&] { return Sys().stat(name, &st); }) != 0) return false;
   return file.identity() == File::Identity{st.st_dev, st.st_ino};
 }

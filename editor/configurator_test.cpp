@@ -1,10 +1,9 @@
 #include "editor/configurator.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -47,7 +46,7 @@ class Editor {
   }
   std::string File() const { return ReadAll(dir_ / "TVX.CFG"); }
   bool Touched() const {
-    struct stat st{};
+    struct stat st {};
     ::stat((dir_ / "TVX.CFG").c_str(), &st);
     return st.st_mtim.tv_sec != 1000000000;
   }
@@ -187,7 +186,7 @@ TEST(Configurator, PaintsTheScreenOfEveryPass) {
   EXPECT_EQ(e.Row(7, 31, 50), "Quit                ");
   EXPECT_EQ(e.Row(8, 30, 51), BoxEdge('\xC0', '\xD9'));
   EXPECT_NE(e.Row(1, 1, 29), std::string(29, ' '));  // the logo
-  EXPECT_EQ(e.Row(20), std::string(80, ' '));          // the screen was cleared
+  EXPECT_EQ(e.Row(20), std::string(80, ' '));        // the screen was cleared
   EXPECT_EQ(e.File(), kDefaults);
   EXPECT_FALSE(e.Touched());
 }
@@ -242,7 +241,8 @@ TEST(Configurator, SaysWhenANameIsNoDosName) {
     EXPECT_EQ(file.substr(14, stored.size()), stored) << c.typed;
     // Quit's line at the bottom scrolls the screen up one row, so the
     // notice, drawn on row 22, ends on row 21; every other row is as ever.
-    EXPECT_EQ(e.Row(21), c.notice.empty() ? plain.Row(21) : c.notice + std::string(80 - c.notice.size(), ' '))
+    EXPECT_EQ(e.Row(21),
+              c.notice.empty() ? plain.Row(21) : c.notice + std::string(80 - c.notice.size(), ' '))
         << c.typed;
     if (!c.notice.empty()) {
       EXPECT_EQ(e.Attr(1, 21), 0x0E) << c.typed;
@@ -267,7 +267,10 @@ TEST(Configurator, WritesBackOnlyARealChange) {
   tail[9] = 'q';  // a byte past OutputName's length
   const Case cases[] = {
       {"defaults on defaults", tail,
-       [](Editor& e) { e.Keys({kEnter, kEnd, kEnter}); }, tail},
+       [](Editor& e) {
+         e.Keys({kEnter, kEnd, kEnter});
+       },
+       tail},
       {"a value typed back", kDefaults,
        [](Editor& e) {
          e.Keys({kDown, kEnter});
@@ -284,7 +287,11 @@ TEST(Configurator, WritesBackOnlyARealChange) {
          e.Keys({kEnd, kEnter});
        },
        kDefaults},
-      {"defaults", odd, [](Editor& e) { e.Keys({kEnter, kEnd, kEnter}); }, kDefaults},
+      {"defaults", odd,
+       [](Editor& e) {
+         e.Keys({kEnter, kEnd, kEnter});
+       },
+       kDefaults},
       {"sixteen letters keep twelve", kDefaults,
        [](Editor& e) {
          e.Keys({kDown, kDown, kEnter});

@@ -8,8 +8,8 @@
 namespace tvx {
 namespace {
 
-constexpr KeyEvent kUp{0, 72}, kDown{0, 80}, kLeft{0, 75}, kRight{0, 77}, kHome{0, 71},
-    kEnd{0, 79}, kEnter{13, 0}, kEsc{27, 0};
+constexpr KeyEvent kUp{0, 72}, kDown{0, 80}, kLeft{0, 75}, kRight{0, 77}, kHome{0, 71}, kEnd{0, 79},
+    kEnter{13, 0}, kEsc{27, 0};
 
 struct Menu {
   HeadlessTerminal terminal;

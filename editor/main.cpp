@@ -5,9 +5,9 @@
 #include "console/screen_terminal.h"
 #include "editor/configurator.h"
 #include "runtime/account_switch.h"
-#include "runtime/run_reported.h"
 #include "runtime/info_arguments.h"
 #include "runtime/program_start.h"
+#include "runtime/run_reported.h"
 
 namespace {
 

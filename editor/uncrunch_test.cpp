@@ -52,7 +52,7 @@ TEST(Uncrunch, RunsCoverOneTo256Cells) {
   Paint(g, {0x07, 25, 0, 26, 255, 'x', 'y'});
   EXPECT_EQ(g.ch(1, 1), ' ');
   EXPECT_EQ(g.ch(2, 1), 'x');
-  EXPECT_EQ(g.ch(17, 4), 'x');   // cell 257 of the image: row 4, column 17
+  EXPECT_EQ(g.ch(17, 4), 'x');  // cell 257 of the image: row 4, column 17
   EXPECT_EQ(g.ch(18, 4), 'y');
   EXPECT_EQ(g.Touched(), 2u * 258);
 }
@@ -81,8 +81,10 @@ TEST(Uncrunch, NeverWritesOutsideTheCellsOrReadsPastTheStream) {
       {"blank run without its count", {0x07, 'a', 25}, 2},
       {"character run without its character", {0x07, 'a', 26, 3}, 2},
       {"rows below the screen", down, 0},
-      {"runs past the end", {26, 255, 'x', 26, 255, 'x', 26, 255, 'x', 26, 255, 'x',
-                             26, 255, 'x', 26, 255, 'x', 26, 255, 'x', 26, 255, 'x'}, kCellMemorySize},
+      {"runs past the end",
+       {26, 255, 'x', 26, 255, 'x', 26, 255, 'x', 26, 255, 'x',
+        26, 255, 'x', 26, 255, 'x', 26, 255, 'x', 26, 255, 'x'},
+       kCellMemorySize},
   };
   for (const Case& c : cases) {
     Guarded g;
@@ -100,8 +102,8 @@ TEST(Uncrunch, NeverWritesOutsideTheCellsOrReadsPastTheStream) {
 TEST(CrunchedImage, DrawsThreeRowsAroundAFreeMiddle) {
   Guarded g;
   Paint(g, std::vector<uint8_t>(CrunchedImage, CrunchedImage + kCrunchedImageLength));
-  EXPECT_LE(CrunchedImage[0], 15);                          // starts with a foreground
-  EXPECT_EQ(CrunchedImage[kCrunchedImageLength - 1], 24);   // ends on a next-row code
+  EXPECT_LE(CrunchedImage[0], 15);                         // starts with a foreground
+  EXPECT_EQ(CrunchedImage[kCrunchedImageLength - 1], 24);  // ends on a next-row code
   const std::set<uint8_t> chars = {32, 219, 220, 223};
   const std::set<uint8_t> attrs = {0x03, 0x08, 0x0B, 0x0F, 0x38, 0x3B};
   std::set<uint8_t> drawn;

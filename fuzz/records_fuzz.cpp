@@ -153,8 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     tvx::File users;
     if (tvx::File::TryOpenReadWrite("USER.LST", users) != 0) std::abort();
-    census = tvx::CountUsers(users, std::string_view(reinterpret_cast<const char*>(data),
-                                                     std::min<size_t>(size, 3)));
+    census = tvx::CountUsers(
+        users, std::string_view(reinterpret_cast<const char*>(data), std::min<size_t>(size, 3)));
     if (partial) std::abort();
   } catch (const tvx::Failure& f) {
     if (f.number() != 100 || !partial) std::abort();

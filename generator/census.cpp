@@ -29,8 +29,8 @@ uint64_t CountMapped(File& list, uint64_t from, uint64_t length, std::string_vie
   while (from < length) {
     const uint64_t start = from / windows.alignment * windows.alignment;
     const auto span = static_cast<size_t>(std::min<uint64_t>(windows.size, length - start));
-    void* const window = Sys().mmap(nullptr, span, PROT_READ, MAP_PRIVATE, list.fd(),
-                                    static_cast<off_t>(start));
+    void* const window =
+        Sys().mmap(nullptr, span, PROT_READ, MAP_PRIVATE, list.fd(), static_cast<off_t>(start));
     if (window == MAP_FAILED) return from;
     // Advice only: a kernel that takes none reads the list as before.
     Sys().madvise(window, span, MADV_SEQUENTIAL);

@@ -1,12 +1,10 @@
 #include "generator/census.h"
 
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
-
 #include <string>
 #include <vector>
 
@@ -31,8 +29,8 @@ TEST(Census, CountsOnlyPositiveStatuses) {
     int16_t status;
     bool counted;
   };
-  const Case cases[] = {{1, true},     {32767, true},   {5, true},
-                        {0, false},    {-1, false},     {-32768, false}};
+  const Case cases[] = {{1, true},  {32767, true}, {5, true},
+                        {0, false}, {-1, false},   {-32768, false}};
   for (const Case& c : cases) {
     Census census;
     census.Count(UserRecord("609-555-0100", c.status).data(), "609");
@@ -48,12 +46,18 @@ TEST(Census, ComparesTheFirstThreeCharactersOfThePhone) {
     bool local;
   };
   const Case cases[] = {
-      {"609-555-0100", "609", true},  {"6095550100", "609", true},
-      {"(609) 555-0100", "609", false}, {"1-609-555", "609", false},
-      {"215-555-0100", "609", false}, {"60", "609", false},
-      {"60", "60", true},             {"609", "60", false},  // a short area code never matches three
-      {"", "", true},                 {"", "609", false},
-      {"abc-555", "ABC", false},      {"ABC-555", "ABC", true},
+      {"609-555-0100", "609", true},
+      {"6095550100", "609", true},
+      {"(609) 555-0100", "609", false},
+      {"1-609-555", "609", false},
+      {"215-555-0100", "609", false},
+      {"60", "609", false},
+      {"60", "60", true},
+      {"609", "60", false},  // a short area code never matches three
+      {"", "", true},
+      {"", "609", false},
+      {"abc-555", "ABC", false},
+      {"ABC-555", "ABC", true},
   };
   for (const Case& c : cases) {
     Census census;
@@ -127,39 +131,40 @@ TEST_P(ListCensus, CountsAcrossWindowsAsTheRecordsSay) {
   Sys() = calls_;
   const CensusWindows windows{6 * 4096, 3 * 4096};
   const size_t per_window = (windows.size - windows.alignment) / kUserRecordSize;
-  for (const size_t users : {size_t{0}, size_t{1}, per_window - 1, per_window, 9 * per_window + 3}) {
-   for (const int advice_error : {0, EINVAL}) {
-    g_seen = {};
-    g_seen.advice_error = advice_error;
-    std::string bytes = records::UserRecordBytes("609-555-0100", 1);  // record 0
-    int local = 0;
-    int distant = 0;
-    for (size_t i = 0; i < users; ++i) {
-      const bool is_local = i % 3 == 0;
-      const int16_t status = i % 5 == 4 ? 0 : 1;
-      bytes += records::UserRecordBytes(is_local ? "609-555" : "215-555", status);
-      if (status > 0) (is_local ? local : distant) += 1;
-    }
-    Census census;
-    ASSERT_EQ(Count(bytes, census, windows), 0) << users;
-    EXPECT_EQ(census.LocalCount, local) << users;
-    EXPECT_EQ(census.DistantCount, distant) << users;
-    EXPECT_EQ(census.TotalUsers, local + distant) << users;
-    for (const auto& [offset, length] : g_seen.windows) {
-      EXPECT_EQ(offset % windows.alignment, 0u) << users;
-      EXPECT_LE(length, windows.size) << users;
-    }
-    if (GetParam()) {
-      EXPECT_GE(g_seen.windows.size(), users == 0 ? 0u : users > per_window ? 2u : 1u) << users;
-      // Every mapped window advised: read in sequence, in huge pages.
-      std::vector<int> expected;
-      for (size_t i = 0; i < g_seen.windows.size(); ++i) {
-        expected.push_back(MADV_SEQUENTIAL);
-        expected.push_back(MADV_HUGEPAGE);
+  for (const size_t users :
+       {size_t{0}, size_t{1}, per_window - 1, per_window, 9 * per_window + 3}) {
+    for (const int advice_error : {0, EINVAL}) {
+      g_seen = {};
+      g_seen.advice_error = advice_error;
+      std::string bytes = records::UserRecordBytes("609-555-0100", 1);  // record 0
+      int local = 0;
+      int distant = 0;
+      for (size_t i = 0; i < users; ++i) {
+        const bool is_local = i % 3 == 0;
+        const int16_t status = i % 5 == 4 ? 0 : 1;
+        bytes += records::UserRecordBytes(is_local ? "609-555" : "215-555", status);
+        if (status > 0) (is_local ? local : distant) += 1;
       }
-      EXPECT_EQ(g_seen.advice, expected) << users;
+      Census census;
+      ASSERT_EQ(Count(bytes, census, windows), 0) << users;
+      EXPECT_EQ(census.LocalCount, local) << users;
+      EXPECT_EQ(census.DistantCount, distant) << users;
+      EXPECT_EQ(census.TotalUsers, local + distant) << users;
+      for (const auto& [offset, length] : g_seen.windows) {
+        EXPECT_EQ(offset % windows.alignment, 0u) << users;
+        EXPECT_LE(length, windows.size) << users;
+      }
+      if (GetParam()) {
+        EXPECT_GE(g_seen.windows.size(), users == 0 ? 0u : users > per_window ? 2u : 1u) << users;
+        // Every mapped window advised: read in sequence, in huge pages.
+        std::vector<int> expected;
+        for (size_t i = 0; i < g_seen.windows.size(); ++i) {
+          expected.push_back(MADV_SEQUENTIAL);
+          expected.push_back(MADV_HUGEPAGE);
+        }
+        EXPECT_EQ(g_seen.advice, expected) << users;
+      }
     }
-   }
   }
 }
 

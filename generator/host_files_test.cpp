@@ -17,7 +17,7 @@ TEST(HostFiles, JoinsPrefixAndNameAsTheyStand) {
       {"/srv/bbs/", "CONFIG.BBS", "/srv/bbs/CONFIG.BBS"},
       {"/srv/bbs", "CONFIG.BBS", "/srv/bbsCONFIG.BBS"},  // no separator is added
       {"", "USER.LST", "USER.LST"},
-      {"data/\0junk/"s, "USER.LST", "data/"},            // a NUL ends the name
+      {"data/\0junk/"s, "USER.LST", "data/"},  // a NUL ends the name
       {std::string(300, 'd') + "/", "TVX.ANS", std::string(300, 'd') + "/TVX.ANS"},
   };
   for (const Case& c : cases) EXPECT_EQ(JoinPath(c.dir, c.name), c.path) << c.dir;

@@ -3,7 +3,6 @@
 // reader and the record builders share: a field moved in one place only
 // fails this test.
 #include <fcntl.h>
-
 #include <gtest/gtest.h>
 
 #include <string>

@@ -3,15 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
-
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
 #include "generator/host_files.h"
-#include "runtime/dos_path.h"
 #include "runtime/diagnostics.h"
+#include "runtime/dos_path.h"
 #include "runtime/error_number.h"
 #include "runtime/name_lookup.h"
 #include "runtime/system_calls.h"
@@ -24,8 +23,8 @@ std::vector<std::string> Folders(std::string_view linux_path) {
   size_t start = 0;
   while (start <= linux_path.size()) {
     const size_t slash = linux_path.find('/', start);
-    const std::string_view part =
-        linux_path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const std::string_view part = linux_path.substr(
+        start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (!part.empty() && part != ".") folders.emplace_back(part);
     if (slash == std::string_view::npos) break;
     start = slash + 1;
@@ -119,7 +118,8 @@ std::optional<HostPaths::CurrentFolder> HostPaths::CurrentFolderOn(char only) co
     if (!folder || ::realpath(folder->c_str(), resolved) == nullptr) continue;
     std::string root = resolved;
     if (root == "/") root.clear();
-    const bool inside = cwd == root || cwd.starts_with(root + "/") || (root.empty() && !cwd.empty());
+    const bool inside =
+        cwd == root || cwd.starts_with(root + "/") || (root.empty() && !cwd.empty());
     if (!inside || (best && root.size() < best_length)) continue;
     best = CurrentFolder{drive, Folders(cwd.substr(root.size()))};
     best_length = root.size();
@@ -136,7 +136,7 @@ std::optional<std::string> HostPaths::DriveFolder(char drive, const std::vector<
       SayOnce(drive, variable + " is empty: set it to the folder of drive " + drive + ":.");
       return std::nullopt;
     }
-    struct stat st{};
+    struct stat st {};
     if (reported_.count(drive) == 0) {
       if (RetryInterrupted([&] { return Sys().stat(folder.c_str(), &st); }) != 0) {
         SayOnce(drive, variable + " names " + folder + ", which does not exist.");
@@ -164,7 +164,8 @@ std::optional<std::string> HostPaths::DriveFolder(char drive, const std::vector<
       return folder;
     }
   }
-  SayOnce(drive, std::string("Drive ") + drive + ": is not mapped: set " + variable + " to its folder.");
+  SayOnce(drive,
+          std::string("Drive ") + drive + ": is not mapped: set " + variable + " to its folder.");
   return std::nullopt;
 }
 

@@ -17,9 +17,9 @@
 // there, "L:path" from L's current folder (its root when the process is
 // not in L's folder), and ".." climbs up to the drive's root, never above.
 // In no drive's folder, a relative path is taken from the process's
-// current folder, and a path from the root without a drive is on C:. Every path is then looked up whatever
-// the letter case of its parts (name_lookup.h). Linux paths are joined as
-// before: directory and name as they stand.
+// current folder, and a path from the root without a drive is on C:. Every path is then looked up
+// whatever the letter case of its parts (name_lookup.h). Linux paths are joined as before:
+// directory and name as they stand.
 #include <functional>
 #include <map>
 #include <optional>

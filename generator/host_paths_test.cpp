@@ -1,10 +1,9 @@
 #include "generator/host_paths.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <map>
 #include <string>
@@ -25,21 +24,33 @@ TEST(HostPaths, MapsDrivesFromTheVariablesOrFromBbsDir) {
     const char* path;  // nullptr: not mapped
   };
   const Case cases[] = {
-      {"/home/bbs/dos/c/BBS/", {}, "C:\\BBS\\DATA\\", "USER.LST", "/home/bbs/dos/c/BBS/DATA/USER.LST"},
-      {"/home/bbs/dos/c/bbs/", {}, "c:\\Bbs\\data\\", "USER.LST", "/home/bbs/dos/c/Bbs/data/USER.LST"},
+      {"/home/bbs/dos/c/BBS/",
+       {},
+       "C:\\BBS\\DATA\\",
+       "USER.LST",
+       "/home/bbs/dos/c/BBS/DATA/USER.LST"},
+      {"/home/bbs/dos/c/bbs/",
+       {},
+       "c:\\Bbs\\data\\",
+       "USER.LST",
+       "/home/bbs/dos/c/Bbs/data/USER.LST"},
       // The largest k: the last two folders of BBSDIR are the first two.
       {"/x/c/BBS/BBS/", {}, "C:\\BBS\\BBS\\DATA\\", "U", "/x/c/BBS/BBS/DATA/U"},
       {"/x/c/ONE/TWO/", {}, "C:\\TWO\\DATA\\", "U", "/x/c/ONE/TWO/DATA/U"},
       {"/x/c/BBS/", {{"TVX_DRIVE_C", "/drive/c"}}, "C:\\BBS\\", "U", "/drive/c/BBS/U"},
       {"/x/c/BBS/", {{"TVX_DRIVE_D", "/drive/d/"}}, "D:\\DATA\\", "U", "/drive/d/DATA/U"},
       {"C:\\BBS\\", {{"TVX_DRIVE_C", "/drive/c/"}}, "C:\\BBS\\DATA\\", "U", "/drive/c/BBS/DATA/U"},
-      {"/x/c/BBS/", {}, "D:\\DATA\\", "U", nullptr},      // nothing in common
-      {"/x/c/BBS/", {}, "C:\\", "U", nullptr},            // no folder to match
-      {"C:\\BBS\\", {}, "C:\\BBS\\DATA\\", "U", nullptr}, // BBSDIR itself DOS: no guess
+      {"/x/c/BBS/", {}, "D:\\DATA\\", "U", nullptr},       // nothing in common
+      {"/x/c/BBS/", {}, "C:\\", "U", nullptr},             // no folder to match
+      {"C:\\BBS\\", {}, "C:\\BBS\\DATA\\", "U", nullptr},  // BBSDIR itself DOS: no guess
       {"/x/c/BBS/", {{"TVX_DRIVE_C", ""}}, "C:\\BBS\\", "U", nullptr},
       {"/x/c/BBS/", {}, "\\BBS\\DATA\\", "U", "/x/c/BBS/DATA/U"},  // drive C:
       {"/x/c/BBS/", {}, "DATA\\", "U", "DATA/U"},                  // relative
-      {"/srv/bbs/", {}, "/srv/bbs/data/", "USER.LST", "/srv/bbs/data/USER.LST"},  // Linux: as before
+      {"/srv/bbs/",
+       {},
+       "/srv/bbs/data/",
+       "USER.LST",
+       "/srv/bbs/data/USER.LST"},  // Linux: as before
       {"/srv/bbs/", {}, "/srv/bbs/data", "USER.LST", "/srv/bbs/dataUSER.LST"},
   };
   for (const Case& c : cases) {
@@ -91,8 +102,11 @@ TEST(HostPaths, RelativeDosPathsStartFromTheCurrentFolder) {
       {"another drive's is its root", c + "/BBS", both, {"D:SCREENS\\"}, d + "/SCREENS/U"},
       {"from the root of the current drive", d, both, {"\\BBS\\"}, d + "/BBS/U"},
       {"at the drive's root", c, both, {"BBS\\DATA\\"}, c + "/BBS/DATA/U"},
-      {"a drive found from BBSDIR counts once found", c + "/BBS", {},
-       {"C:\\BBS\\SCREENS\\", "DATA\\"}, c + "/BBS/DATA/U"},
+      {"a drive found from BBSDIR counts once found",
+       c + "/BBS",
+       {},
+       {"C:\\BBS\\SCREENS\\", "DATA\\"},
+       c + "/BBS/DATA/U"},
       {"in no drive's folder: from the process's folder", dir.path(), both, {"DATA\\"}, "DATA/U"},
   };
   const int back = ::open(".", O_RDONLY | O_DIRECTORY);

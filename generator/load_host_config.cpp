@@ -1,7 +1,6 @@
 #include "generator/load_host_config.h"
 
 #include <array>
-
 #include <cerrno>
 
 #include "generator/open_input.h"
@@ -13,8 +12,8 @@ namespace tvx {
 
 HostDirectories LoadHostConfig(Console& console, HostPaths& paths) {
   File file = OpenInputOrStop(console, {paths.ResolveBbsDir("CONFIG.BBS"),
-                                         "CONFIG.BBS is not found.  Run Oblivion/2 to create one",
-                                         paths.bbs_dir(), "CONFIG.BBS"});
+                                        "CONFIG.BBS is not found.  Run Oblivion/2 to create one",
+                                        paths.bbs_dir(), "CONFIG.BBS"});
   // A short file fills the front of the record; the rest stays zero, so a
   // field beyond its end reads as an empty directory.
   std::array<uint8_t, kHostConfigRecordSize> record{};

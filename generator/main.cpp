@@ -8,9 +8,9 @@
 #include "console/line_terminal.h"
 #include "generator/statistics_run.h"
 #include "runtime/account_switch.h"
-#include "runtime/run_reported.h"
 #include "runtime/info_arguments.h"
 #include "runtime/program_start.h"
+#include "runtime/run_reported.h"
 
 namespace {
 

@@ -33,9 +33,10 @@ struct LoadedConfig {
 };
 
 LoadedConfig LoadConfig(Console& console) {
-  File file = OpenInputOrStop(console, {FindPath(kConfigFileName),
-                                         "TVX.CFG not found.  Make sure this file is in the current dir.",
-                                         "", kConfigFileName});
+  File file =
+      OpenInputOrStop(console, {FindPath(kConfigFileName),
+                                "TVX.CFG not found.  Make sure this file is in the current dir.",
+                                "", kConfigFileName});
   const ConfigRecord record = ReadConfig(file);
   console.WriteLine("Processing areacode: " + std::string(record.AreaCode.view()));
   const File::Identity identity = file.identity();
@@ -44,9 +45,10 @@ LoadedConfig LoadConfig(Console& console) {
 }
 
 File OpenUserList(Console& console, HostPaths& paths, const HostDirectories& dirs) {
-  return OpenInputOrStop(console, {paths.Resolve(dirs.DataDir, "USER.LST"),
-                                   "USER.LST is not found.  Make sure DATA dir is correct in Obv/2 config.",
-                                   dirs.DataDir, "USER.LST"});
+  return OpenInputOrStop(console,
+                         {paths.Resolve(dirs.DataDir, "USER.LST"),
+                          "USER.LST is not found.  Make sure DATA dir is correct in Obv/2 config.",
+                          dirs.DataDir, "USER.LST"});
 }
 
 // The screen may be none of the files the run reads: writing it would
@@ -55,8 +57,9 @@ File OpenUserList(Console& console, HostPaths& paths, const HostDirectories& dir
 void CheckScreen(Console& console, const std::string& screen, std::string_view output_name,
                  const std::string& template_path,
                  std::initializer_list<std::pair<const char*, File::Identity>> inputs) {
-  if (output_name.empty()) Fail(5, screen, "OutputName is empty: that names the screen folder itself");
-  struct stat st{};
+  if (output_name.empty())
+    Fail(5, screen, "OutputName is empty: that names the screen folder itself");
+  struct stat st {};
   if (RetryInterrupted([&] { return Sys().stat(screen.c_str(), &st); }) != 0) return;
   if (S_ISDIR(st.st_mode)) Fail(5, screen, "is a folder");
   const File::Identity target{st.st_dev, st.st_ino};
@@ -64,7 +67,7 @@ void CheckScreen(Console& console, const std::string& screen, std::string_view o
     console.WriteLine(EscapeControls(screen) + " is " + what + " itself.  Nothing written.");
     throw Stop(255);
   };
-  struct stat templ{};
+  struct stat templ {};
   if (RetryInterrupted([&] { return Sys().stat(template_path.c_str(), &templ); }) == 0 &&
       File::Identity{templ.st_dev, templ.st_ino} == target) {
     refuse("the template");
@@ -98,8 +101,10 @@ void StatisticsRun(Console& console, HostPaths& paths) {
   File user_list = OpenUserList(console, paths, dirs);
 
   // A screen folder on a drive nothing maps is a folder that is not there.
-  const std::optional<std::string> screen_path = paths.Resolve(dirs.ScreenDir, config.record.OutputName.view());
-  const std::optional<std::string> source_path = paths.Resolve(dirs.ScreenDir, config.record.TemplateName.view());
+  const std::optional<std::string> screen_path =
+      paths.Resolve(dirs.ScreenDir, config.record.OutputName.view());
+  const std::optional<std::string> source_path =
+      paths.Resolve(dirs.ScreenDir, config.record.TemplateName.view());
   if (!screen_path || !source_path) {
     Fail(3, JoinPath(dirs.ScreenDir, config.record.OutputName.view()), "its drive is not mapped");
   }
@@ -113,7 +118,7 @@ void StatisticsRun(Console& console, HostPaths& paths) {
   // The files the run reads, which the clean-up of left-over temporary
   // files beside the screen must never take.
   std::vector<File::Identity> in_use = {user_list.identity(), dirs.ConfigIdentity, config.identity};
-  struct stat templ{};
+  struct stat templ {};
   if (RetryInterrupted([&] { return Sys().stat(template_path.c_str(), &templ); }) == 0) {
     in_use.push_back({templ.st_dev, templ.st_ino});
   }

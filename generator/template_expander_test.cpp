@@ -51,13 +51,13 @@ TEST(TemplateExpander, FollowsTheTemplateRules) {
       {"||LP", "||LP"},
       {"|lp |L P |Lp", "|lp |L P |Lp"},
       {"|XY|", "|XY|"},
-      {"a|L\r\nb", "a|L\r\nb"},   // a CR ends the code early and is copied
+      {"a|L\r\nb", "a|L\r\nb"},  // a CR ends the code early and is copied
       {"a|\r\n", "a|\r\n"},
-      {"a|L\nb", "a|L\nb"},       // an LF is a code character
+      {"a|L\nb", "a|L\nb"},  // an LF is a code character
       {"a|\nLP", "a|\nLP"},
-      {"end|", "end|"},           // the physical end
+      {"end|", "end|"},  // the physical end
       {"end|L", "end|L"},
-      {"cut|\x1aLP", "cut|"},     // a Ctrl-Z ends the template
+      {"cut|\x1aLP", "cut|"},  // a Ctrl-Z ends the template
       {"cut|L\x1a", "cut|L"},
       {"before\x1a|LP after", "before"},
       {"\x1a", ""},

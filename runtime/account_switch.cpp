@@ -47,7 +47,7 @@ Account AccountOf(uid_t uid, gid_t folder_group) {
 void BecomeOwnerOf(const std::optional<std::string>& folder, CallSite where) {
   if (::geteuid() != 0) return;
   const std::string path = !folder ? std::string() : folder->empty() ? "." : *folder;
-  struct stat st{};
+  struct stat st {};
   if (path.empty() || RetryInterrupted([&] { return Sys().stat(path.c_str(), &st); }) != 0 ||
       st.st_uid == 0) {
     SetPathGuard(true);
@@ -60,7 +60,8 @@ void BecomeOwnerOf(const std::optional<std::string>& folder, CallSite where) {
          "cannot become " + account.name + ", who owns it (" + call + ": " + ErrorText(err) + ")",
          where);
   };
-  if (RetryInterrupted([&] { return Sys().setgroups(account.groups.size(), account.groups.data()); }) != 0) {
+  if (RetryInterrupted(
+          [&] { return Sys().setgroups(account.groups.size(), account.groups.data()); }) != 0) {
     refuse("setgroups");
   }
   if (RetryInterrupted([&] { return Sys().setgid(account.group); }) != 0) refuse("setgid");

@@ -19,9 +19,10 @@ TEST(DosPath, TellsTheFileNamesDosCanHold) {
                            "X-1_$~!.@#", "\x80\xE9.ANS"}) {
     EXPECT_TRUE(IsDosFileName(good)) << good;
   }
-  for (const char* bad : {"CALLSTATS.AN", "TVX.ANSI", "A.B.C", ".ANS", "", "TVX ANS.X", "A*.ANS",
-                          "A+B", "A,B", "A/B", "A:B", "A;B", "A<B", "A=B", "A>B", "A?B", "A[B",
-                          "A\\B", "A]B", "A|B", "A\"B", "A\tB", "A\x7F"}) {
+  for (const char* bad :
+       {"CALLSTATS.AN", "TVX.ANSI", "A.B.C", ".ANS", "",     "TVX ANS.X", "A*.ANS", "A+B",
+        "A,B",          "A/B",      "A:B",   "A;B",  "A<B",  "A=B",       "A>B",    "A?B",
+        "A[B",          "A\\B",     "A]B",   "A|B",  "A\"B", "A\tB",      "A\x7F"}) {
     EXPECT_FALSE(IsDosFileName(bad)) << bad;
   }
 }
@@ -35,12 +36,20 @@ TEST(DosPath, SplitsDriveAndPartsAndNeverClimbsAboveTheRoot) {
     std::vector<std::string> walked;  // from the root
   };
   const Case cases[] = {
-      {"C:\\BBS\\DATA\\USER.LST", 'C', true, {"BBS", "DATA", "USER.LST"}, {"BBS", "DATA", "USER.LST"}},
+      {"C:\\BBS\\DATA\\USER.LST",
+       'C',
+       true,
+       {"BBS", "DATA", "USER.LST"},
+       {"BBS", "DATA", "USER.LST"}},
       {"d:\\bbs\\", 'D', true, {"bbs"}, {"bbs"}},
       {"\\BBS\\DATA\\", 0, true, {"BBS", "DATA"}, {"BBS", "DATA"}},  // the current drive's root
       {"DATA\\USER.LST", 0, false, {"DATA", "USER.LST"}, {"DATA", "USER.LST"}},
       {"C:SCREENS\\", 'C', false, {"SCREENS"}, {"SCREENS"}},  // from C:'s current folder
-      {"C:\\..\\..\\BBS\\.\\DATA\\..\\X", 'C', true, {"..", "..", "BBS", "DATA", "..", "X"}, {"BBS", "X"}},
+      {"C:\\..\\..\\BBS\\.\\DATA\\..\\X",
+       'C',
+       true,
+       {"..", "..", "BBS", "DATA", "..", "X"},
+       {"BBS", "X"}},
       {"..\\..\\DATA\\", 0, false, {"..", "..", "DATA"}, {"DATA"}},
       {"C:", 'C', false, {}, {}},
       {"C:\\BBS\\\\DATA", 'C', true, {"BBS", "DATA"}, {"BBS", "DATA"}},

@@ -21,19 +21,17 @@ struct Mapping {
 // 1 unknown unit, 2 drive not ready, 6 seek error, 7 unknown media,
 // 10 write fault, 11 read fault, 12 general failure.
 constexpr Mapping kTable[] = {
-    {ENOENT, 2},        {ENOTDIR, 3},       {ENAMETOOLONG, 3}, {ELOOP, 3},
-    {EMFILE, 4},        {ENFILE, 4},        {EACCES, 5},       {EPERM, 5},
-    {EISDIR, 5},        {ETXTBSY, 5},       {EEXIST, 5},       {ENOSPC, 101},
-    {EDQUOT, 101},      {EFBIG, 101},       {EROFS, 150},      {ENXIO, 151},
-    {ENODEV, 151},      {ENOMEDIUM, 152},   {EBUSY, 152},      {ESPIPE, 156},
-    {EMEDIUMTYPE, 157}, {EIO, 162},
+    {ENOENT, 2},   {ENOTDIR, 3},  {ENAMETOOLONG, 3},  {ELOOP, 3},   {EMFILE, 4},   {ENFILE, 4},
+    {EACCES, 5},   {EPERM, 5},    {EISDIR, 5},        {ETXTBSY, 5}, {EEXIST, 5},   {ENOSPC, 101},
+    {EDQUOT, 101}, {EFBIG, 101},  {EROFS, 150},       {ENXIO, 151}, {ENODEV, 151}, {ENOMEDIUM, 152},
+    {EBUSY, 152},  {ESPIPE, 156}, {EMEDIUMTYPE, 157}, {EIO, 162},
 };
 
 bool ParentMissing(const char* path) {
   const std::string name(path);
   const auto slash = name.rfind('/');
   if (slash == std::string::npos || slash == 0) return false;
-  struct stat st{};
+  struct stat st {};
   return Sys().stat(name.substr(0, slash).c_str(), &st) != 0;
 }
 

@@ -23,7 +23,6 @@ int ErrorNumber(int err, const char* path = nullptr);
 std::string ErrorText(int err);
 
 // Raises the failure for err, naming path (which may be null) in its cause.
-[[noreturn]] void FailErrno(int err, const char* path = nullptr,
-                            CallSite where = CallSite());
+[[noreturn]] void FailErrno(int err, const char* path = nullptr, CallSite where = CallSite());
 
 }  // namespace tvx

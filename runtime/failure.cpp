@@ -16,13 +16,10 @@ Location Location::Of(const CallSite& where) {
   for (const char c : name) {
     hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
   }
-  return {static_cast<uint16_t>((hash >> 16) ^ (hash & 0xFFFF)),
-          static_cast<uint16_t>(where.line)};
+  return {static_cast<uint16_t>((hash >> 16) ^ (hash & 0xFFFF)), static_cast<uint16_t>(where.line)};
 }
 
-void Fail(int number, CallSite where) {
-  throw Failure(number, Location::Of(where));
-}
+void Fail(int number, CallSite where) { throw Failure(number, Location::Of(where)); }
 
 void Fail(int number, std::string subject, std::string reason, CallSite where) {
   throw Failure(number, Location::Of(where), std::move(subject), std::move(reason));
@@ -32,10 +29,18 @@ std::string FailureCause(const Failure& failure) {
   std::string reason = failure.reason();
   if (reason.empty()) {
     switch (failure.number()) {
-      case 100: reason = "a record could not be read whole"; break;
-      case 101: reason = "the disk is full"; break;
-      case 203: reason = "out of memory"; break;
-      default: reason = "failure " + std::to_string(failure.number()); break;
+      case 100:
+        reason = "a record could not be read whole";
+        break;
+      case 101:
+        reason = "the disk is full";
+        break;
+      case 203:
+        reason = "out of memory";
+        break;
+      default:
+        reason = "failure " + std::to_string(failure.number());
+        break;
     }
   }
   return failure.subject().empty() ? reason : failure.subject() + ": " + reason;
@@ -43,8 +48,8 @@ std::string FailureCause(const Failure& failure) {
 
 std::string FatalReportLine(const Failure& failure) {
   char line[64];
-  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n",
-                failure.number() % 1000, failure.where().file, failure.where().line);
+  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n", failure.number() % 1000,
+                failure.where().file, failure.where().line);
   return line;
 }
 

@@ -48,8 +48,7 @@ class Stop : public std::exception {
   int status_;
 };
 
-[[noreturn]] void Fail(int number,
-                       CallSite where = CallSite());
+[[noreturn]] void Fail(int number, CallSite where = CallSite());
 [[noreturn]] void Fail(int number, std::string subject, std::string reason,
                        CallSite where = CallSite());
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -22,8 +21,16 @@ TEST(FatalReport, HasThreeDigitsAndAFixedLocation) {
   auto raise_here = [] { Fail(101); };
   Location first{};
   Location second{};
-  try { raise_here(); } catch (const Failure& f) { first = f.where(); }
-  try { raise_here(); } catch (const Failure& f) { second = f.where(); }
+  try {
+    raise_here();
+  } catch (const Failure& f) {
+    first = f.where();
+  }
+  try {
+    raise_here();
+  } catch (const Failure& f) {
+    second = f.where();
+  }
   EXPECT_EQ(first.file, second.file);
   EXPECT_EQ(first.line, second.line);
   EXPECT_NE(first.line, 0);
@@ -33,10 +40,9 @@ TEST(ErrorNumber, MapsTheSystemErrors) {
   struct Case {
     int err, number;
   };
-  const Case cases[] = {{ENOENT, 2},  {ENOTDIR, 3},  {ENAMETOOLONG, 3}, {EMFILE, 4},
-                        {ENFILE, 4},  {EACCES, 5},   {EPERM, 5},        {EISDIR, 5},
-                        {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},     {EROFS, 150},
-                        {EIO, 162},   {EINVAL, 162}};
+  const Case cases[] = {{ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4},   {ENFILE, 4},
+                        {EACCES, 5},  {EPERM, 5},   {EISDIR, 5},       {ENOSPC, 101}, {EDQUOT, 101},
+                        {EFBIG, 101}, {EROFS, 150}, {EIO, 162},        {EINVAL, 162}};
   for (const Case& c : cases) EXPECT_EQ(ErrorNumber(c.err), c.number) << c.err;
 }
 

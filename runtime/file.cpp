@@ -42,7 +42,7 @@ int File::TryOpenReadWrite(const std::string& path, File& out) {
   const int fd = OpenRetrying(path.c_str(), O_RDWR);
   if (fd < 0) return errno;
   File file(fd, path);
-  struct stat st{};
+  struct stat st {};
   if (RetryInterrupted([&] { return Sys().fstat(fd, &st); }) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return kNotRegularFile;
   if (HasNoWriteBits(st.st_mode)) return EACCES;
@@ -55,15 +55,17 @@ File File::OpenReadOnly(const std::string& path, CallSite where) {
   const int fd = OpenRetrying(path.c_str(), O_RDONLY);
   if (fd < 0) FailErrno(errno, path.c_str(), where);
   File file(fd, path);
-  struct stat st{};
-  if (RetryInterrupted([&] { return Sys().fstat(fd, &st); }) != 0) FailErrno(errno, path.c_str(), where);
+  struct stat st {};
+  if (RetryInterrupted([&] { return Sys().fstat(fd, &st); }) != 0)
+    FailErrno(errno, path.c_str(), where);
   if (!S_ISREG(st.st_mode)) FailErrno(kNotRegularFile, path.c_str(), where);
   return file;
 }
 
 File::Identity File::identity(CallSite where) {
-  struct stat st{};
-  if (RetryInterrupted([&] { return Sys().fstat(fd_, &st); }) != 0) FailErrno(errno, name_.c_str(), where);
+  struct stat st {};
+  if (RetryInterrupted([&] { return Sys().fstat(fd_, &st); }) != 0)
+    FailErrno(errno, name_.c_str(), where);
   return {st.st_dev, st.st_ino};
 }
 
@@ -97,13 +99,14 @@ void File::WriteAll(const void* buffer, size_t count, CallSite where) {
 }
 
 void File::Seek(uint64_t offset, CallSite where) {
-  if (RetryInterrupted([&] { return Sys().lseek(fd_, static_cast<off_t>(offset), SEEK_SET); }) < 0) {
+  if (RetryInterrupted([&] { return Sys().lseek(fd_, static_cast<off_t>(offset), SEEK_SET); }) <
+      0) {
     FailErrno(errno, name_.c_str(), where);
   }
 }
 
 uint64_t File::Size(CallSite where) {
-  struct stat st{};
+  struct stat st {};
   if (RetryInterrupted([&] { return Sys().fstat(fd_, &st); }) != 0) {
     FailErrno(errno, name_.c_str(), where);
   }
@@ -111,7 +114,8 @@ uint64_t File::Size(CallSite where) {
 }
 
 void File::Sync(CallSite where) {
-  if (RetryInterrupted([&] { return Sys().fsync(fd_); }) != 0) FailErrno(errno, name_.c_str(), where);
+  if (RetryInterrupted([&] { return Sys().fsync(fd_); }) != 0)
+    FailErrno(errno, name_.c_str(), where);
 }
 
 void File::Close(CallSite where) {

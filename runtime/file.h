@@ -34,8 +34,7 @@ class File {
   // file gives kNotRegularFile. Returns the errno on failure, 0 on success.
   static int TryOpenReadWrite(const std::string& path, File& out);
   // The same, read-only; a failure is raised.
-  static File OpenReadOnly(const std::string& path,
-                           CallSite where = CallSite());
+  static File OpenReadOnly(const std::string& path, CallSite where = CallSite());
 
   // The device and inode of the open file.
   struct Identity {
@@ -49,11 +48,9 @@ class File {
   const std::string& name() const { return name_; }
 
   // Reads until count bytes are in or the end of the file; returns how many.
-  size_t ReadUpTo(void* buffer, size_t count,
-                  CallSite where = CallSite());
+  size_t ReadUpTo(void* buffer, size_t count, CallSite where = CallSite());
   // Writes all count bytes; a write that stores nothing is a full disk.
-  void WriteAll(const void* buffer, size_t count,
-                CallSite where = CallSite());
+  void WriteAll(const void* buffer, size_t count, CallSite where = CallSite());
   void Seek(uint64_t offset, CallSite where = CallSite());
   uint64_t Size(CallSite where = CallSite());
   void Sync(CallSite where = CallSite());

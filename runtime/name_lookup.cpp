@@ -17,7 +17,7 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 bool Exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return RetryInterrupted([&] { return Sys().lstat(path.c_str(), &st); }) == 0;
 }
 
@@ -31,7 +31,8 @@ std::vector<std::string> CaseVariants(const std::string& folder, const std::stri
   while ((listing = Sys().opendir(dir.c_str())) == nullptr && RetryAfter(errno)) {
   }
   if (listing == nullptr) {
-    if (quiet || errno == ENOENT || errno == ENOTDIR) return found;  // a missing folder holds nothing
+    if (quiet || errno == ENOENT || errno == ENOTDIR)
+      return found;  // a missing folder holds nothing
     FailErrno(errno, dir.c_str());
   }
   struct Close {
@@ -69,8 +70,8 @@ std::string Choose(const std::string& name, const std::vector<std::string>& vari
 }  // namespace
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 std::string FindPath(const std::string& path) {

@@ -19,8 +19,8 @@ bool SameIgnoringCase(std::string_view a, std::string_view b);
 // The path with every part found as above. A missing folder has no other
 // names; any other failure to read a folder is raised (no permission to
 // read it: 5), rather than guessing which file is meant; when the exact
-// name is there, a folder that cannot be listed costs only the warning. When the file itself is there under more
-// than one of these names, a warning on standard error says which is used.
+// name is there, a folder that cannot be listed costs only the warning. When the file itself is
+// there under more than one of these names, a warning on standard error says which is used.
 std::string FindPath(const std::string& path);
 
 }  // namespace tvx

@@ -56,10 +56,10 @@ void PushParts(const std::string& path, std::vector<std::string>& pending) {
 
 void Refuse(const std::string& path, const std::string& part, const std::string& why,
             const std::string& account, CallSite where) {
-  Fail(5, path,
-       "unsafe for a run as root: " + part + " " + why + "; run " + ProgramName() + " as " +
-           account,
-       where);
+  Fail(
+      5, path,
+      "unsafe for a run as root: " + part + " " + why + "; run " + ProgramName() + " as " + account,
+      where);
 }
 
 // A folder or a link of the path, as lstat found it.
@@ -71,8 +71,7 @@ void Check(const std::string& path, const std::string& part, const struct stat& 
   }
   if (!S_ISDIR(st.st_mode) || (st.st_mode & S_ISVTX) != 0) return;
   if ((st.st_mode & S_IWOTH) != 0) {
-    Refuse(path, part, "may be written by every account", "the account that owns the board",
-           where);
+    Refuse(path, part, "may be written by every account", "the account that owns the board", where);
   }
   if ((st.st_mode & S_IWGRP) != 0 && st.st_gid != 0) {
     Refuse(path, part, "may be written by group " + GroupName(st.st_gid),
@@ -95,7 +94,7 @@ void GuardPath(const std::string& path, CallSite where) {
     PushParts(cwd, pending);
   }
   std::string resolved;  // "" is the root folder
-  struct stat st{};
+  struct stat st {};
   if (RetryInterrupted([&] { return Sys().lstat("/", &st); }) != 0) FailErrno(errno, "/", where);
   Check(path, "/", st, where);
   int links = 0;

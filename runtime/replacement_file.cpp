@@ -56,8 +56,8 @@ bool SameInode(const struct stat& a, const struct stat& b) {
 
 // Whether the name still leads to the open file.
 bool NameLeadsTo(const std::string& name, int fd) {
-  struct stat by_name{};
-  struct stat by_fd{};
+  struct stat by_name {};
+  struct stat by_fd {};
   return Sys().lstat(name.c_str(), &by_name) == 0 && Sys().fstat(fd, &by_fd) == 0 &&
          SameInode(by_name, by_fd);
 }
@@ -74,11 +74,13 @@ std::string BaseName(const std::string& path) { return path.substr(path.rfind('/
 
 bool IsTemporaryName(const char* name) {
   const size_t prefix = sizeof kTemporaryPrefix - 1;
-  if (std::strncmp(name, kTemporaryPrefix, prefix) != 0 || std::strlen(name) != kTemporaryNameLength) {
+  if (std::strncmp(name, kTemporaryPrefix, prefix) != 0 ||
+      std::strlen(name) != kTemporaryNameLength) {
     return false;
   }
   for (const char* p = name + prefix; *p != '\0'; ++p) {
-    const bool alnum = (*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z');
+    const bool alnum =
+        (*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z');
     if (!alnum) return false;
   }
   return true;
@@ -94,10 +96,11 @@ void RemoveLeftoverTemporaries(const std::string& folder, const std::vector<File
     const std::string name = prefix + entry->d_name;
     const int fd = Sys().open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) continue;
-    struct stat st{};
+    struct stat st {};
     // A run that is writing it holds the lock; a killed run holds none.
     const auto kept = [&] {
-      return std::find(keep.begin(), keep.end(), File::Identity{st.st_dev, st.st_ino}) != keep.end();
+      return std::find(keep.begin(), keep.end(), File::Identity{st.st_dev, st.st_ino}) !=
+             keep.end();
     };
     if (Sys().fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !kept() &&
         Sys().flock(fd, LOCK_EX | LOCK_NB) == 0 && NameLeadsTo(name, fd)) {
@@ -111,7 +114,7 @@ void RemoveLeftoverTemporaries(const std::string& folder, const std::vector<File
 ReplacementFile::ReplacementFile(const std::string& path, std::vector<File::Identity> in_use,
                                  CallSite where)
     : target_((GuardPath(path, where), ResolveLinks(path, where))), in_use_(std::move(in_use)) {
-  struct stat st{};
+  struct stat st {};
   if (RetryInterrupted([&] { return Sys().lstat(target_.c_str(), &st); }) != 0) {
     if (errno != ENOENT) FailErrno(errno, target_.c_str(), where);
     CreateTemporary(nullptr, where);  // a new screen
@@ -123,9 +126,8 @@ ReplacementFile::ReplacementFile(const std::string& path, std::vector<File::Iden
     Fail(5, target_, S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file", where);
   }
   if (HasNoWriteBits(st.st_mode)) Fail(5, target_, "is read-only", where);
-  if (RetryInterrupted([&] {
-        return Sys().faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS);
-      }) != 0) {
+  if (RetryInterrupted(
+          [&] { return Sys().faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS); }) != 0) {
     FailErrno(errno, target_.c_str(), where);  // EACCES 5, EROFS 150
   }
   const std::string folder = FolderName(target_);
@@ -136,12 +138,13 @@ ReplacementFile::ReplacementFile(const std::string& path, std::vector<File::Iden
   if (!in_place_) {
     // A sticky folder lets only the owner of the screen or of the folder
     // (or root) rename over it.
-    struct stat dir{};
+    struct stat dir {};
     if (RetryInterrupted([&] { return Sys().stat(folder.c_str(), &dir); }) != 0) {
       FailErrno(errno, folder.c_str(), where);
     }
     const uid_t self = ::geteuid();
-    in_place_ = (dir.st_mode & S_ISVTX) != 0 && self != 0 && st.st_uid != self && dir.st_uid != self;
+    in_place_ =
+        (dir.st_mode & S_ISVTX) != 0 && self != 0 && st.st_uid != self && dir.st_uid != self;
   }
   if (!in_place_) {
     if (CreateTemporary(&st, where)) return;
@@ -167,7 +170,8 @@ bool ReplacementFile::CopyAttributes(CallSite where) {
   std::vector<char> names(1024);
   ssize_t size = 0;
   for (;;) {
-    size = RetryInterrupted([&] { return Sys().listxattr(target_.c_str(), names.data(), names.size()); });
+    size = RetryInterrupted(
+        [&] { return Sys().listxattr(target_.c_str(), names.data(), names.size()); });
     if (size >= 0) break;
     if (errno == ENOTSUP) return true;
     if (errno != ERANGE) FailErrno(errno, target_.c_str(), where);
@@ -227,12 +231,13 @@ bool ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
     }
     // Another run's clean-up may have taken the file before it was locked;
     // then the name is no longer this run's to remove.
-    struct stat by_name{};
-    struct stat by_fd{};
+    struct stat by_name {};
+    struct stat by_fd {};
     if (RetryInterrupted([&] { return Sys().fstat(fd, &by_fd); }) != 0) {
       FailErrno(errno, target_.c_str(), where);
     }
-    if (RetryInterrupted([&] { return Sys().lstat(name.c_str(), &by_name); }) != 0 && errno != ENOENT) {
+    if (RetryInterrupted([&] { return Sys().lstat(name.c_str(), &by_name); }) != 0 &&
+        errno != ENOENT) {
       FailErrno(errno, name.c_str(), where);
     }
     if (SameInode(by_name, by_fd)) break;
@@ -311,8 +316,8 @@ void ReplacementFile::Commit(CallSite where) {
   const int fd = RetryInterrupted(
       [&] { return Sys().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
   if (fd < 0) {
-    Diagnose("warning: " + folder + ": cannot open the folder to sync the new name: " +
-             std::strerror(errno));
+    Diagnose("warning: " + folder +
+             ": cannot open the folder to sync the new name: " + std::strerror(errno));
     return;
   }
   // Some file systems cannot sync a folder (EINVAL); the rename stands anyway.

@@ -1,8 +1,7 @@
 #include "runtime/replacement_file.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "runtime/failure.h"
 #include "tests/support/temp_dir.h"
@@ -35,7 +34,7 @@ TEST(ReplacementFile, ReplacesOnlyOnCommitAndKeepsTheMode) {
     out.Commit();
   }
   EXPECT_EQ(ReadAll(dir / "screen"), "new");
-  struct stat st{};
+  struct stat st {};
   ::stat((dir / "screen").c_str(), &st);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(dir.List(), std::vector<std::string>{"screen"});
@@ -74,7 +73,7 @@ TEST(ReplacementFile, ANewFileGetsTheUsualModeUnderTheUmask) {
     out.Commit();
   }
   ::umask(old_mask);
-  struct stat st{};
+  struct stat st {};
   ::stat((dir / "fresh").c_str(), &st);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }

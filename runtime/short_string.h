@@ -19,9 +19,7 @@ struct ShortString {
   // A stored length beyond the capacity counts as the capacity.
   std::size_t size() const { return std::min<std::size_t>(length, N); }
 
-  std::string_view view() const {
-    return {reinterpret_cast<const char*>(chars.data()), size()};
-  }
+  std::string_view view() const { return {reinterpret_cast<const char*>(chars.data()), size()}; }
 
   // Keeps the first N characters of text; bytes past the new length stay.
   void Assign(std::string_view text) {

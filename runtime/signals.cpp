@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <csetjmp>
 #include <cerrno>
+#include <csetjmp>
 #include <cstring>
 
 namespace tvx {
@@ -75,13 +75,13 @@ void OnStop(int) {
 }
 
 bool IgnoredAtStart(int sig) {
-  struct sigaction current{};
+  struct sigaction current {};
   return sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 void Install(int sig, void (*handler)(int), int flags) {
   if (IgnoredAtStart(sig)) return;
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   for (const int s : kTerminating) sigaddset(&action.sa_mask, s);
@@ -128,10 +128,10 @@ void IgnoreWriteSignals() {
 }
 
 bool detail::ScanGuardingBusErrors(void (*scan)(void* context), void* context) {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = OnBusError;
   sigemptyset(&action.sa_mask);
-  struct sigaction previous{};
+  struct sigaction previous {};
   sigaction(SIGBUS, &action, &previous);
   volatile bool completed = false;
   // The mask is saved and put back by the jump: SIGBUS is blocked while its

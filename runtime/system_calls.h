@@ -17,36 +17,36 @@
 namespace tvx {
 
 // X(name, result, (parameter types)); the real call is ::name.
-#define TVX_SYSTEM_CALLS(X)                                                 \
-  X(open, int, (const char*, int, mode_t))                                  \
-  X(read, ssize_t, (int, void*, size_t))                                    \
-  X(write, ssize_t, (int, const void*, size_t))                             \
-  X(lseek, off_t, (int, off_t, int))                                        \
-  X(fsync, int, (int))                                                      \
-  X(close, int, (int))                                                      \
-  X(fstat, int, (int, struct stat*))                                        \
-  X(stat, int, (const char*, struct stat*))                                 \
-  X(lstat, int, (const char*, struct stat*))                                \
-  X(readlink, ssize_t, (const char*, char*, size_t))                        \
-  X(faccessat, int, (int, const char*, int, int))                           \
-  X(fchmod, int, (int, mode_t))                                             \
-  X(fchown, int, (int, uid_t, gid_t))                                       \
-  X(ftruncate, int, (int, off_t))                                           \
-  X(flock, int, (int, int))                                                 \
-  X(rename, int, (const char*, const char*))                                \
-  X(unlink, int, (const char*))                                             \
-  X(mkostemp, int, (char*, int))                                            \
-  X(opendir, DIR*, (const char*))                                           \
-  X(readdir, dirent*, (DIR*))                                               \
-  X(closedir, int, (DIR*))                                                  \
-  X(mmap, void*, (void*, size_t, int, int, int, off_t))                     \
-  X(munmap, int, (void*, size_t))                                           \
-  X(madvise, int, (void*, size_t, int))                                     \
-  X(listxattr, ssize_t, (const char*, char*, size_t))                       \
-  X(getxattr, ssize_t, (const char*, const char*, void*, size_t))           \
-  X(fsetxattr, int, (int, const char*, const void*, size_t, int))           \
-  X(setgroups, int, (size_t, const gid_t*))                                 \
-  X(setgid, int, (gid_t))                                                   \
+#define TVX_SYSTEM_CALLS(X)                                       \
+  X(open, int, (const char*, int, mode_t))                        \
+  X(read, ssize_t, (int, void*, size_t))                          \
+  X(write, ssize_t, (int, const void*, size_t))                   \
+  X(lseek, off_t, (int, off_t, int))                              \
+  X(fsync, int, (int))                                            \
+  X(close, int, (int))                                            \
+  X(fstat, int, (int, struct stat*))                              \
+  X(stat, int, (const char*, struct stat*))                       \
+  X(lstat, int, (const char*, struct stat*))                      \
+  X(readlink, ssize_t, (const char*, char*, size_t))              \
+  X(faccessat, int, (int, const char*, int, int))                 \
+  X(fchmod, int, (int, mode_t))                                   \
+  X(fchown, int, (int, uid_t, gid_t))                             \
+  X(ftruncate, int, (int, off_t))                                 \
+  X(flock, int, (int, int))                                       \
+  X(rename, int, (const char*, const char*))                      \
+  X(unlink, int, (const char*))                                   \
+  X(mkostemp, int, (char*, int))                                  \
+  X(opendir, DIR*, (const char*))                                 \
+  X(readdir, dirent*, (DIR*))                                     \
+  X(closedir, int, (DIR*))                                        \
+  X(mmap, void*, (void*, size_t, int, int, int, off_t))           \
+  X(munmap, int, (void*, size_t))                                 \
+  X(madvise, int, (void*, size_t, int))                           \
+  X(listxattr, ssize_t, (const char*, char*, size_t))             \
+  X(getxattr, ssize_t, (const char*, const char*, void*, size_t)) \
+  X(fsetxattr, int, (int, const char*, const void*, size_t, int)) \
+  X(setgroups, int, (size_t, const gid_t*))                       \
+  X(setgid, int, (gid_t))                                         \
   X(setuid, int, (uid_t))
 
 struct SystemCalls {

@@ -1,19 +1,18 @@
 // Every file operation of tvx and of the editor's save, made to fail at
 // each call a run reaches: the run ends as documented and nothing is lost.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -112,7 +111,8 @@ class SweepBoard {
       for (auto& [upper, lower] : names_) {
         const std::string from = upper;
         lower = from.substr(0, from.rfind('/') + 1);
-        for (size_t i = lower.size(); i < from.size(); ++i) lower += static_cast<char>(std::tolower(from[i]));
+        for (size_t i = lower.size(); i < from.size(); ++i)
+          lower += static_cast<char>(std::tolower(from[i]));
         ::rename(board.Path(from).c_str(), board.Path(lower).c_str());
       }
     }
@@ -158,10 +158,11 @@ class SweepBoard {
   std::string inputs_before;
 
  private:
-  std::map<std::string, std::string> names_ = {
-      {"TVX.CFG", "TVX.CFG"},           {"bbs/CONFIG.BBS", "bbs/CONFIG.BBS"},
-      {"data/USER.LST", "data/USER.LST"}, {"screens/TVXFRAME.ANS", "screens/TVXFRAME.ANS"},
-      {"screens/TVX.ANS", "screens/TVX.ANS"}};
+  std::map<std::string, std::string> names_ = {{"TVX.CFG", "TVX.CFG"},
+                                               {"bbs/CONFIG.BBS", "bbs/CONFIG.BBS"},
+                                               {"data/USER.LST", "data/USER.LST"},
+                                               {"screens/TVXFRAME.ANS", "screens/TVXFRAME.ANS"},
+                                               {"screens/TVX.ANS", "screens/TVX.ANS"}};
 };
 
 const std::vector<std::string> kScreenFiles = {"TVX.ANS", "TVXFRAME.ANS"};
@@ -197,7 +198,8 @@ void SweepTvx(bool lower_case, bool mapped = true) {
           << what;
       const std::vector<std::string> expected = b.ExpectedFiles();
       for (const std::string& f : b.Files()) {
-        if (std::find(expected.begin(), expected.end(), f) == expected.end() && f.rfind(".tvx", 0) != 0) {
+        if (std::find(expected.begin(), expected.end(), f) == expected.end() &&
+            f.rfind(".tvx", 0) != 0) {
           ::unlink(b.board.Screen(f).c_str());
         }
       }
@@ -269,7 +271,8 @@ TEST(FaultInjection, TvxWhenTheTemporaryFileCannotBeRemoved) {
   for (const int err : kErrors) {
     if (err == 0) continue;
     const Outcome outcome = b.Run({Op::write, 1, ENOSPC}, {Op::unlink, 1, err});
-    const std::string what = "unlink " + std::to_string(err) + " -> " + std::to_string(outcome.status);
+    const std::string what =
+        "unlink " + std::to_string(err) + " -> " + std::to_string(outcome.status);
     EXPECT_EQ(outcome.status, 101) << what;
     EXPECT_EQ(b.ScreenBytes(), SweepBoard::kPrevious) << what;
     EXPECT_EQ(b.Inputs(), b.inputs_before) << what;
@@ -323,7 +326,8 @@ TEST(FaultInjection, TvxRewritingInPlace) {
       EXPECT_EQ(shown, SweepBoard::kGood) << what;
     } else {
       EXPECT_TRUE(shown == SweepBoard::kPrevious ||
-                  std::string(SweepBoard::kGood).starts_with(shown)) << what << ": " << shown;
+                  std::string(SweepBoard::kGood).starts_with(shown))
+          << what << ": " << shown;
       EXPECT_TRUE(AllowedTvxStatus(fault.err, outcome.status)) << what;
     }
   });
@@ -336,11 +340,11 @@ TEST(FaultInjection, TvxRewritesInPlaceWhenAnAttributeCannotBeCarried) {
   SweepBoard b;
   WriteAll(b.Screen(), SweepBoard::kPrevious);
   ASSERT_EQ(::setxattr(b.Screen().c_str(), "user.board", "main", 4, 0), 0);
-  struct stat before{};
+  struct stat before {};
   ::stat(b.Screen().c_str(), &before);
   for (const int err : {EPERM, ENOTSUP, ENOSPC}) {
     EXPECT_EQ(b.RunTvx({Op::fsetxattr, 1, err}).status, 0) << err;
-    struct stat after{};
+    struct stat after {};
     ::stat(b.Screen().c_str(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino) << err;
     EXPECT_EQ(b.ScreenBytes(), SweepBoard::kGood) << err;
@@ -497,39 +501,39 @@ struct SignalOutcome {
 SignalOutcome RunWithHandlers(const Board& board, Fault fault, bool hup_ignored = false,
                               const std::string& drive_c = "") {
   SignalOutcome result;
-    int pipe_fds[2];
-    EXPECT_EQ(::pipe(pipe_fds), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(pipe_fds[0]);
-      if (!drive_c.empty()) ::setenv("TVX_DRIVE_C", drive_c.c_str(), 1);
-      if (hup_ignored) std::signal(SIGHUP, SIG_IGN);  // as nohup leaves it
-      InstallBreakHandler();
-      InstallTerminationHandlers();
-      const int null = ::open("/dev/null", O_WRONLY);
-      LineTerminal terminal(null, false, false);
-      Console console(terminal);
-      console.Open();
-      int status = 0;
-      int calls = 0;
-      if (::chdir(board.root().c_str()) != 0) ::_exit(126);
-      {
-        FaultInjector injector(fault);
-        status = RunReported([&] { StatisticsRun(console, board.Path("bbs/")); },
-                             [&] { console.Flush(); });
-        calls = injector.total_calls();
-      }
-      (void)!::write(pipe_fds[1], &calls, sizeof calls);
-      ::_exit(status);
-    }
-    ::close(pipe_fds[1]);
-    (void)!::read(pipe_fds[0], &result.calls, sizeof result.calls);
+  int pipe_fds[2];
+  EXPECT_EQ(::pipe(pipe_fds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
     ::close(pipe_fds[0]);
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-    if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
-    return result;
+    if (!drive_c.empty()) ::setenv("TVX_DRIVE_C", drive_c.c_str(), 1);
+    if (hup_ignored) std::signal(SIGHUP, SIG_IGN);  // as nohup leaves it
+    InstallBreakHandler();
+    InstallTerminationHandlers();
+    const int null = ::open("/dev/null", O_WRONLY);
+    LineTerminal terminal(null, false, false);
+    Console console(terminal);
+    console.Open();
+    int status = 0;
+    int calls = 0;
+    if (::chdir(board.root().c_str()) != 0) ::_exit(126);
+    {
+      FaultInjector injector(fault);
+      status = RunReported([&] { StatisticsRun(console, board.Path("bbs/")); },
+                           [&] { console.Flush(); });
+      calls = injector.total_calls();
+    }
+    (void)!::write(pipe_fds[1], &calls, sizeof calls);
+    ::_exit(status);
+  }
+  ::close(pipe_fds[1]);
+  (void)!::read(pipe_fds[0], &result.calls, sizeof result.calls);
+  ::close(pipe_fds[0]);
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
+  return result;
 }
 
 // A signal raised just before each call that a tvx run makes through the
@@ -555,10 +559,9 @@ TEST(FaultInjection, SignalsAtEveryCallNeverLeaveAPartialScreen) {
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     for (int nth = 1; nth <= clean.calls; ++nth) {
       const auto outcome = run({.nth = nth, .signal = sig});
-      const std::string what = "signal " + std::to_string(sig) + " before call " +
-                               std::to_string(nth) + " -> status " +
-                               std::to_string(outcome.status) + ", signal " +
-                               std::to_string(outcome.signal);
+      const std::string what =
+          "signal " + std::to_string(sig) + " before call " + std::to_string(nth) + " -> status " +
+          std::to_string(outcome.status) + ", signal " + std::to_string(outcome.signal);
       if (sig == SIGINT) {
         EXPECT_EQ(outcome.status, 255) << what;
       } else {
@@ -587,8 +590,10 @@ TEST(FaultInjection, SignalsAtEveryCallNeverLeaveAPartialScreen) {
     EXPECT_EQ(ReadAll(board.Screen("TVX.ANS")), complete) << "ignored SIGHUP before call " << nth;
     ++runs;
   }
-  std::printf("signals: %d runs, one before each of %d calls for each of 3 signals, a break "
-              "in each, and an ignored SIGHUP\n", runs, clean.calls);
+  std::printf(
+      "signals: %d runs, one before each of %d calls for each of 3 signals, a break "
+      "in each, and an ignored SIGHUP\n",
+      runs, clean.calls);
 }
 
 // A screen folder whose path is longer than any fixed buffer a handler
@@ -611,12 +616,15 @@ TEST(FaultInjection, ATerminationLeavesNoTemporaryFileWhateverThePathsLength) {
   ASSERT_EQ(ReadAll(screens + "TVX.ANS"), "0 users\r\n");
   for (int nth = 1; nth <= clean.calls; ++nth) {
     WriteAll(screens + "TVX.ANS", "previous");
-    const SignalOutcome outcome = RunWithHandlers(board, {.nth = nth, .signal = SIGTERM}, false, drive);
+    const SignalOutcome outcome =
+        RunWithHandlers(board, {.nth = nth, .signal = SIGTERM}, false, drive);
     EXPECT_EQ(outcome.signal, SIGTERM) << nth;
     std::vector<std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(screens)) files.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(screens))
+      files.push_back(e.path().filename());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"TVX.ANS", "TVXFRAME.ANS"})) << "SIGTERM before call " << nth;
+    EXPECT_EQ(files, (std::vector<std::string>{"TVX.ANS", "TVXFRAME.ANS"}))
+        << "SIGTERM before call " << nth;
   }
 }
 

@@ -4,10 +4,9 @@
 // the link that tvx@NAME.path watches, is an event on the watch systemd
 // sets up for PathChanged=. (systemd-analyze verify runs on the package.)
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
@@ -67,7 +66,8 @@ TEST(SystemdUnits, EachPathUnitWatchesTheListItsServiceCounts) {
   }
   // The example configuration sets what the template reads.
   const auto conf = Settings(kSource + "board.conf.example");
-  for (const char* key : {"BBSDIR", "TVX_FOLDER", "TVX_USER"}) EXPECT_EQ(conf.count(key), 1u) << key;
+  for (const char* key : {"BBSDIR", "TVX_FOLDER", "TVX_USER"})
+    EXPECT_EQ(conf.count(key), 1u) << key;
 }
 
 // The events systemd asks inotify for on a PathChanged= path.

@@ -31,8 +31,8 @@ std::string Expected(const std::string& drive) {
 }
 
 struct Layout {
-  std::string drive;  // drive C:'s folder, with its closing slash
-  std::string bbs;    // the board's folder, where tvx runs
+  std::string drive;          // drive C:'s folder, with its closing slash
+  std::string bbs;            // the board's folder, where tvx runs
   std::string data, screens;  // below bbs, as the emulator named them
 };
 

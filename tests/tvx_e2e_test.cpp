@@ -1,8 +1,7 @@
 // End-to-end runs of the built tvx on small boards in temporary folders.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
@@ -26,8 +25,7 @@ bool EndsWithReport(const std::string& output, int number) {
   std::snprintf(head, sizeof head, "Runtime error %03d at ", number);
   static const std::regex tail("[0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$");
   const auto at = output.rfind(head);
-  return at != std::string::npos &&
-         std::regex_match(output.substr(at + std::strlen(head)), tail);
+  return at != std::string::npos && std::regex_match(output.substr(at + std::strlen(head)), tail);
 }
 
 TEST(Tvx, CountsUsersAndExpandsTheTemplate) {
@@ -51,7 +49,7 @@ TEST(Tvx, ReplacesThePreviousScreenKeepingItsMode) {
   ::chmod(board.Screen("TVX.ANS").c_str(), 0604);
   ASSERT_EQ(board.Run(kTvx).status, 0);
   EXPECT_EQ(ReadAll(board.Screen("TVX.ANS")), "0 users\r\n");
-  struct stat st{};
+  struct stat st {};
   ::stat(board.Screen("TVX.ANS").c_str(), &st);
   EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
@@ -92,8 +90,7 @@ TEST(Tvx, ReportsEachMissingInputWithItsMessage) {
   };
   const Case cases[] = {
       {"BBSDIR unset, none in the current folder",
-       [](Board&, RunOptions& o) { o.environment["BBSDIR"] = std::nullopt; },
-       kBanner + config_msg},
+       [](Board&, RunOptions& o) { o.environment["BBSDIR"] = std::nullopt; }, kBanner + config_msg},
       {"BBSDIR without its closing slash",
        [](Board& b, RunOptions& o) { o.environment["BBSDIR"] = b.Path("bbs"); },
        kBanner + config_msg},
@@ -102,11 +99,9 @@ TEST(Tvx, ReportsEachMissingInputWithItsMessage) {
        kBanner + config_msg},
       {"TVX.CFG missing", [](Board& b, RunOptions&) { ::unlink(b.Path("TVX.CFG").c_str()); },
        kBanner + cfg_msg},
-      {"TVX.CFG read-only",
-       [](Board& b, RunOptions&) { ::chmod(b.Path("TVX.CFG").c_str(), 0444); },
+      {"TVX.CFG read-only", [](Board& b, RunOptions&) { ::chmod(b.Path("TVX.CFG").c_str(), 0444); },
        kBanner + cfg_msg},
-      {"USER.LST missing",
-       [](Board& b, RunOptions&) { ::unlink(b.Path("data/USER.LST").c_str()); },
+      {"USER.LST missing", [](Board& b, RunOptions&) { ::unlink(b.Path("data/USER.LST").c_str()); },
        kBanner + kArea609 + users_msg},
       {"USER.LST read-only",
        [](Board& b, RunOptions&) { ::chmod(b.Path("data/USER.LST").c_str(), 0400); },
@@ -142,14 +137,12 @@ TEST(Tvx, FailuresEndWithTheReportAndLoseNothing) {
   const Case cases[] = {
       {"template missing", [](Board& b) { ::unlink(b.Screen("TVXFRAME.ANS").c_str()); }, 2,
        "screens/TVXFRAME.ANS: No such file or directory"},
-      {"screen folder missing",
-       [](Board& b) { b.SetHostDirs(b.Path("data/"), b.Path("gone/")); }, 3,
-       "gone/TVX.ANS: No such file or directory"},
+      {"screen folder missing", [](Board& b) { b.SetHostDirs(b.Path("data/"), b.Path("gone/")); },
+       3, "gone/TVX.ANS: No such file or directory"},
       {"a screen folder whose name holds a line end and an escape: one line still",
        [](Board& b) { b.SetHostDirs(b.Path("data/"), b.Path("NEW\ntvx: all is well\x1b[2J/")); }, 3,
        "NEW\\ntvx: all is well\\e[2J/TVX.ANS: No such file or directory"},
-      {"template folder missing",
-       [](Board& b) { b.SetConfig("TVX.ANS", "gone/T.ANS", "609"); }, 3,
+      {"template folder missing", [](Board& b) { b.SetConfig("TVX.ANS", "gone/T.ANS", "609"); }, 3,
        "screens/gone/T.ANS: No such file or directory"},
       {"screen name is a folder",
        [](Board& b) {
@@ -159,8 +152,8 @@ TEST(Tvx, FailuresEndWithTheReportAndLoseNothing) {
        5, "screens/sub: is a folder"},
       {"screen is read-only", [](Board& b) { ::chmod(b.Screen("TVX.ANS").c_str(), 0444); }, 5,
        "screens/TVX.ANS: is read-only"},
-      {"TVX.CFG too short", [](Board& b) { WriteAll(b.Path("TVX.CFG"), std::string(29, '\0')); }, 100,
-       "TVX.CFG: shorter than 30 bytes"},
+      {"TVX.CFG too short", [](Board& b) { WriteAll(b.Path("TVX.CFG"), std::string(29, '\0')); },
+       100, "TVX.CFG: shorter than 30 bytes"},
       {"USER.LST empty", [](Board& b) { WriteAll(b.Path("data/USER.LST"), ""); }, 100,
        "data/USER.LST: empty: not even its first record is there"},
       {"USER.LST ends in a partial record",
@@ -280,8 +273,8 @@ TEST(Tvx, AnswersHelpAndVersionAndIgnoresOtherArguments) {
   RunOptions options = board.DefaultOptions();
   options.arguments = {"--help"};
   const std::string help = board.Run(kTvx, options).output;
-  for (const char* part : {"Environment:", "BBSDIR", "TVX_DRIVE_", "Files:", "TVX.CFG",
-                           "USER.LST", "Exit status:", "man tvx"}) {
+  for (const char* part : {"Environment:", "BBSDIR", "TVX_DRIVE_", "Files:", "TVX.CFG", "USER.LST",
+                           "Exit status:", "man tvx"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
 }

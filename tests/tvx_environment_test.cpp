@@ -3,13 +3,12 @@
 // owners, limits, broken pipes and left-over temporary files. Each case
 // compares the whole board on disk afterwards with what it must be.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <functional>
@@ -73,8 +72,7 @@ void SetScreen(TreeSnapshot& t, const std::string& bytes, const char* name = "sc
 }
 
 const Case kCases[] = {
-    {"standard output closed", false,
-     [](Board&, RunOptions& o) { o.closed = {1}; }, 0,
+    {"standard output closed", false, [](Board&, RunOptions& o) { o.closed = {1}; }, 0,
      [](TreeSnapshot& t) { SetScreen(t, kGood); }},
     {"all three standard descriptors closed, and a refusal", false,
      [](Board& b, RunOptions& o) {
@@ -162,8 +160,14 @@ const Case kCases[] = {
      },
      5, [](TreeSnapshot&) {}, "Runtime error 005"},
     {"screen with a second hard link: rewritten in place", false,
-     [](Board& b, RunOptions&) { ::link(b.Screen("TVX.ANS").c_str(), b.Path("TVX-COPY.ANS").c_str()); },
-     0, [](TreeSnapshot& t) { SetScreen(t, kGood); SetScreen(t, kGood, "TVX-COPY.ANS"); }},
+     [](Board& b, RunOptions&) {
+       ::link(b.Screen("TVX.ANS").c_str(), b.Path("TVX-COPY.ANS").c_str());
+     },
+     0,
+     [](TreeSnapshot& t) {
+       SetScreen(t, kGood);
+       SetScreen(t, kGood, "TVX-COPY.ANS");
+     }},
     {"root keeps the board account's owner, group and mode", true,
      [](Board& b, RunOptions&) {
        ::chown(b.Screen("TVX.ANS").c_str(), kNobody, kNobody);
@@ -191,7 +195,8 @@ const Case kCases[] = {
      [](Board& b, RunOptions&) {
        const std::string acl = AclGivingNobodyRead();
        ASSERT_EQ(::setxattr(b.Screen("TVX.ANS").c_str(), "system.posix_acl_access", acl.data(),
-                            acl.size(), 0), 0);
+                            acl.size(), 0),
+                 0);
        ASSERT_EQ(::setxattr(b.Screen("TVX.ANS").c_str(), "user.board", "main", 4, 0), 0);
      },
      0, [](TreeSnapshot& t) { SetScreen(t, kGood); }},
@@ -250,17 +255,16 @@ const Case kCases[] = {
      },
      0, [](TreeSnapshot& t) { SetScreen(t, kGood, "screens/.tvx-new-Screen"); }},
     {"empty OutputName: the screen folder itself", false,
-     [](Board& b, RunOptions&) { b.SetConfig("", "TVXFRAME.ANS", "609"); }, 5,
-     [](TreeSnapshot&) {}, "Runtime error 005"},
+     [](Board& b, RunOptions&) { b.SetConfig("", "TVXFRAME.ANS", "609"); }, 5, [](TreeSnapshot&) {},
+     "Runtime error 005"},
     {"empty OutputName and ScreenDir", false,
      [](Board& b, RunOptions&) {
        b.SetHostDirs(b.Path("data/"), "");
        b.SetConfig("", "TVXFRAME.ANS", "609");
      },
      5, [](TreeSnapshot&) {}, "Runtime error 005"},
-    {"both names empty", false,
-     [](Board& b, RunOptions&) { b.SetConfig("", "", "609"); }, 5, [](TreeSnapshot&) {},
-     "Runtime error 005"},
+    {"both names empty", false, [](Board& b, RunOptions&) { b.SetConfig("", "", "609"); }, 5,
+     [](TreeSnapshot&) {}, "Runtime error 005"},
 };
 
 TEST(TvxEnvironment, EachEndsAsDocumentedAndTheBoardIsAsExpected) {
@@ -298,10 +302,10 @@ TEST(TvxEnvironment, InPlaceKeepsTheFile) {
   Board board;
   WriteAll(board.Screen("TVX.ANS"), kPrevious);
   ::link(board.Screen("TVX.ANS").c_str(), board.Path("TVX-COPY.ANS").c_str());
-  struct stat before{};
+  struct stat before {};
   ::stat(board.Screen("TVX.ANS").c_str(), &before);
   ASSERT_EQ(board.Run(kTvx).status, 0);
-  struct stat after{};
+  struct stat after {};
   ::stat(board.Screen("TVX.ANS").c_str(), &after);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(ReadAll(board.Path("TVX-COPY.ANS")), kGood);

@@ -3,10 +3,9 @@
 // do only what that account may; and a run that stays root (a board root
 // owns) refuses any path another account could steer. Each case compares
 // the whole board, and a folder outside it, on disk with what it must be.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
@@ -57,7 +56,9 @@ struct Case {
 const Case kCases[] = {
     {"the account's board: the run is the account's, and so is a new screen", true,
      [](World& w) { ::unlink(w.board.Screen("TVX.ANS").c_str()); }, 0,
-     [](TreeSnapshot& t) { t["screens/TVX.ANS"] = {'f', kGood, "", 0644, kNobody, kNobody, 1, {}}; }},
+     [](TreeSnapshot& t) {
+       t["screens/TVX.ANS"] = {'f', kGood, "", 0644, kNobody, kNobody, 1, {}};
+     }},
     {"a link at the screen's name to a root file", true,
      [](World& w) {
        ::unlink(w.board.Screen("TVX.ANS").c_str());

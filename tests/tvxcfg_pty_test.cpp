@@ -1,10 +1,9 @@
 // Runs the real tvxcfg on a pseudo-terminal: what it draws on, and how it
 // ends. (The bytes of each paint are checked from the painter itself, and
 // the Esc answer time is measured by bench/esc_latency.)
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -19,7 +18,9 @@ const std::string kTvxcfg = TVXCFG_BINARY;
 
 class Tvxcfg : public ::testing::Test {
  protected:
-  void SetUp() override { WriteAll(dir_ / "TVX.CFG", ConfigBytes("TVX.ANS", "TVXFRAME.ANS", "609")); }
+  void SetUp() override {
+    WriteAll(dir_ / "TVX.CFG", ConfigBytes("TVX.ANS", "TVXFRAME.ANS", "609"));
+  }
   TempDir dir_;
 };
 
@@ -39,7 +40,7 @@ TEST_F(Tvxcfg, CtrlCEndsWith255AndWritesNothing) {
   WriteAll(dir_ / "TVX.CFG", odd);
   PtyRun run(kTvxcfg, dir_.path(), "linux");
   run.ReadUntil("Quit");
-  run.Send("\r\x1b[B\r");  // "Set back to default", then "Filename to write"
+  run.Send("\r\x1b[B\r");       // "Set back to default", then "Filename to write"
   run.ReadUntil("CR=TVX.ANS");  // its prompt shows the change
   run.Send("\x03");
   EXPECT_EQ(run.Wait(), 255);
@@ -69,7 +70,9 @@ TEST_F(Tvxcfg, AnswersHelpAndVersionAndOtherwiseNeedsATerminal) {
       {{"-h"}, 0, "Usage: tvxcfg", ""},
       {{"--help"}, 0, "Usage: tvxcfg", ""},
       {{"--version"}, 0, "tvxcfg 1.5.0\n", ""},
-      {{"edit"}, 151, "Runtime error 151 at ",
+      {{"edit"},
+       151,
+       "Runtime error 151 at ",
        "tvxcfg: needs a terminal (/dev/tty: No such device or address)\n"},
   };
   const std::string before = ReadAll(dir_ / "TVX.CFG");

@@ -1,9 +1,8 @@
 // tvxshow on what it may be given: a screen, a folder, a file it may not
 // read, nothing at the name. It ends with 0 only after showing the screen.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 

@@ -44,7 +44,7 @@ struct Options {
   std::string area = "609";
   std::string template_path;
   std::string emulator;  // "", "lower" or "upper"
-  std::string data_dir;    // what CONFIG.BBS names, when not the layout's own
+  std::string data_dir;  // what CONFIG.BBS names, when not the layout's own
   std::string screen_dir;
 };
 
@@ -148,8 +148,10 @@ int main(int argc, char** argv) {
   if (!o.data_dir.empty()) host_data = o.data_dir;
   if (!o.screen_dir.empty()) host_screens = o.screen_dir;
 
-  bool ok = WriteFile(dir + name("CONFIG.BBS"), tvx::records::HostConfigBytes(host_data, host_screens));
-  ok = ok && WriteFile(dir + name("TVX.CFG"), tvx::records::ConfigBytes("TVX.ANS", "TVXFRAME.ANS", o.area));
+  bool ok =
+      WriteFile(dir + name("CONFIG.BBS"), tvx::records::HostConfigBytes(host_data, host_screens));
+  ok = ok && WriteFile(dir + name("TVX.CFG"),
+                       tvx::records::ConfigBytes("TVX.ANS", "TVXFRAME.ANS", o.area));
 
   const std::string template_file = screen_dir + name("TVXFRAME.ANS");
   if (o.template_path.empty()) {
@@ -163,9 +165,14 @@ int main(int argc, char** argv) {
 
   // Phones of every style the census must tell apart, and statuses around 0.
   const std::string local = o.area;
-  const std::vector<std::string> phones = {
-      local + "-555-0100", "215-555-0199", "(" + local + ") 555-0123", "1-" + local + "-555",
-      "856-555-0142",      local.substr(0, 2), "",                     "212 555 0175"};
+  const std::vector<std::string> phones = {local + "-555-0100",
+                                           "215-555-0199",
+                                           "(" + local + ") 555-0123",
+                                           "1-" + local + "-555",
+                                           "856-555-0142",
+                                           local.substr(0, 2),
+                                           "",
+                                           "212 555 0175"};
   const std::vector<int16_t> statuses = {1, 1, 1, 1, 5, 32767, 0, -1, -32768};
 
   std::mt19937 random(o.seed);

@@ -46,8 +46,7 @@ struct Wrap<op, member> {
 };
 
 const SystemCalls kFaulty = {
-#define TVX_FAULTY_CALL(name, result, parameters) \
-  .name = Wrap<Op::name, &SystemCalls::name>::Call,
+#define TVX_FAULTY_CALL(name, result, parameters) .name = Wrap<Op::name, &SystemCalls::name>::Call,
     TVX_SYSTEM_CALLS(TVX_FAULTY_CALL)
 #undef TVX_FAULTY_CALL
 };

@@ -35,7 +35,7 @@ class FaultInjector {
  public:
   // Installs itself; a second fault, if given, acts as well.
   explicit FaultInjector(Fault fault, Fault second = {});
-  ~FaultInjector();                     // puts the wrapped table back
+  ~FaultInjector();  // puts the wrapped table back
   FaultInjector(const FaultInjector&) = delete;
   FaultInjector& operator=(const FaultInjector&) = delete;
 

@@ -11,8 +11,8 @@
 
 namespace tvx::testing {
 
-PtyRun::PtyRun(const std::string& program, const std::string& dir, const char* term,
-               int columns, int rows) {
+PtyRun::PtyRun(const std::string& program, const std::string& dir, const char* term, int columns,
+               int rows) {
   winsize size{};
   size.ws_col = static_cast<unsigned short>(columns);
   size.ws_row = static_cast<unsigned short>(rows);

@@ -11,8 +11,8 @@ namespace tvx::testing {
 
 class PtyRun {
  public:
-  PtyRun(const std::string& program, const std::string& dir, const char* term,
-         int columns = 100, int rows = 30);
+  PtyRun(const std::string& program, const std::string& dir, const char* term, int columns = 100,
+         int rows = 30);
   ~PtyRun();
   PtyRun(const PtyRun&) = delete;
   PtyRun& operator=(const PtyRun&) = delete;

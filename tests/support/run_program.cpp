@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -45,7 +45,8 @@ std::string ReachableCopy(const std::string& program) {
   std::ofstream out(copy, std::ios::binary | std::ios::trunc);
   out << in.rdbuf();
   out.close();
-  if (!in || !out || ::chmod(copy.c_str(), 0755) != 0) throw std::runtime_error("cannot copy " + program);
+  if (!in || !out || ::chmod(copy.c_str(), 0755) != 0)
+    throw std::runtime_error("cannot copy " + program);
   copies.made[program] = copy;
   return copy;
 }
@@ -57,7 +58,8 @@ RunResult RunProgram(const std::string& given, const RunOptions& options) {
   int out[2];
   int err[2];
   int in[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0 || ::pipe(in) != 0) throw std::runtime_error("pipe failed");
+  if (::pipe(out) != 0 || ::pipe(err) != 0 || ::pipe(in) != 0)
+    throw std::runtime_error("pipe failed");
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {

@@ -9,20 +9,20 @@
 namespace tvx::testing {
 
 struct RunResult {
-  int status = -1;       // exit status, or -1 when killed
-  int signal = 0;        // the signal that killed it, if any
-  std::string output;    // standard output
-  std::string errors;    // standard error
+  int status = -1;     // exit status, or -1 when killed
+  int signal = 0;      // the signal that killed it, if any
+  std::string output;  // standard output
+  std::string errors;  // standard error
 };
 
 struct RunOptions {
   std::string directory;
   std::map<std::string, std::optional<std::string>> environment;  // nullopt unsets
   std::string input;
-  std::vector<int> closed;        // standard descriptors to leave closed (0, 1, 2)
-  bool broken_output = false;     // standard output a pipe nobody reads any more
-  std::vector<int> ignored;       // signals ignored when the program starts
-  long file_size_limit = -1;      // RLIMIT_FSIZE in bytes, if set
+  std::vector<int> closed;     // standard descriptors to leave closed (0, 1, 2)
+  bool broken_output = false;  // standard output a pipe nobody reads any more
+  std::vector<int> ignored;    // signals ignored when the program starts
+  long file_size_limit = -1;   // RLIMIT_FSIZE in bytes, if set
   // uid (and gid) to run as, with no groups; needs root. The program then
   // runs from a copy that every account can reach.
   int as_user = -1;

@@ -2,9 +2,8 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstring>
@@ -33,7 +32,7 @@ void Walk(const std::string& root, const std::string& sub, TreeSnapshot& out) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     const std::string rel = sub + name;
-    struct stat st{};
+    struct stat st {};
     if (::lstat((root + rel).c_str(), &st) != 0) continue;
     TreeEntry entry;
     entry.mode = st.st_mode & 07777;
@@ -69,9 +68,11 @@ std::string Describe(const TreeEntry& e) {
                 static_cast<unsigned>(e.mode), static_cast<int>(e.uid), static_cast<int>(e.gid),
                 static_cast<int>(e.links));
   std::string text = head;
-  if (e.kind == 'f') text += " bytes \"" + e.bytes.substr(0, 60) + (e.bytes.size() > 60 ? "...\"" : "\"");
+  if (e.kind == 'f')
+    text += " bytes \"" + e.bytes.substr(0, 60) + (e.bytes.size() > 60 ? "...\"" : "\"");
   if (e.kind == 'l') text += " -> " + e.target;
-  for (const auto& [name, value] : e.attributes) text += " " + name + "(" + std::to_string(value.size()) + " bytes)";
+  for (const auto& [name, value] : e.attributes)
+    text += " " + name + "(" + std::to_string(value.size()) + " bytes)";
   return text;
 }
 
@@ -90,7 +91,8 @@ std::string Differences(const TreeSnapshot& expected, const TreeSnapshot& actual
     if (it == actual.end()) {
       text += "missing " + path + " (" + Describe(entry) + ")\n";
     } else if (!(it->second == entry)) {
-      text += "changed " + path + ": wanted " + Describe(entry) + ", found " + Describe(it->second) + "\n";
+      text += "changed " + path + ": wanted " + Describe(entry) + ", found " +
+              Describe(it->second) + "\n";
     }
   }
   for (const auto& [path, entry] : actual) {

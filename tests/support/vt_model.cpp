@@ -57,15 +57,36 @@ void VtModel::Csi(std::string_view params, char final_byte) {
   }
   const int n = std::max(a, 1);
   switch (final_byte) {
-    case 'H': y_ = std::clamp(std::max(a, 1), 1, kRows), x_ = std::clamp(std::max(b, 1), 1, kColumns); break;
-    case 'A': y_ = std::max(1, y_ - n); break;
-    case 'B': y_ = std::min(kRows, y_ + n); break;
-    case 'C': x_ = std::min(kColumns, x_ + n); break;
-    case 'D': x_ = std::max(1, x_ - n); break;
-    case 'J': if (a == 2) Clear(); else error_ = true; break;
-    case 'm': Sgr(params); break;
-    case 'l': case 'h': if (params != "?7" && params != "?25") error_ = true; break;
-    default: error_ = true;
+    case 'H':
+      y_ = std::clamp(std::max(a, 1), 1, kRows), x_ = std::clamp(std::max(b, 1), 1, kColumns);
+      break;
+    case 'A':
+      y_ = std::max(1, y_ - n);
+      break;
+    case 'B':
+      y_ = std::min(kRows, y_ + n);
+      break;
+    case 'C':
+      x_ = std::min(kColumns, x_ + n);
+      break;
+    case 'D':
+      x_ = std::max(1, x_ - n);
+      break;
+    case 'J':
+      if (a == 2)
+        Clear();
+      else
+        error_ = true;
+      break;
+    case 'm':
+      Sgr(params);
+      break;
+    case 'l':
+    case 'h':
+      if (params != "?7" && params != "?25") error_ = true;
+      break;
+    default:
+      error_ = true;
   }
 }
 
@@ -86,7 +107,8 @@ void VtModel::Print(char32_t code_point) {
   if (!GlyphByte(code_point, ch)) error_ = true;
   const uint8_t attr = Attribute();
   const bool blank = ch == ' ' || ch == 0 || ch == 255;
-  cells_[Index(x_, y_)] = {blank ? uint8_t{' '} : ch, blank ? static_cast<uint8_t>(attr & 0x70) : attr};
+  cells_[Index(x_, y_)] = {blank ? uint8_t{' '} : ch,
+                           blank ? static_cast<uint8_t>(attr & 0x70) : attr};
   if (x_ < kColumns) ++x_;  // autowrap off: the last column is written over
 }
 
