@@ -14,8 +14,8 @@ if [ -x build/default/micro_bench ]; then
 else
   echo "(Google Benchmark is not installed: apt-get install libbenchmark-dev)"
 fi
-echo "== whole run, 100,000 users"
-bench/census_run.sh build/default 100000
+echo "== whole runs, 100,000 and 1,000,000 users, as written and read back"
+bench/census_run.sh build/default
 echo "== tvxcfg on a terminal"
 build/default/tests/unit_tests --gtest_filter='Configurator.SendsLittle' 2>&1 | grep '^bytes:'
 build/default/esc_latency "$PWD/build/default/tvxcfg"
