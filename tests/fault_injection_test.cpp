@@ -124,9 +124,18 @@ class SweepBoard {
            ReadAll(Name("data/USER.LST")) + ReadAll(Name("screens/TVXFRAME.ANS"));
   }
   // A run over the previous screen.
+  // A run over the previous screen, which has an extended attribute of its
+  // own (as an ACL would be), so that its carrying over is swept too.
   Outcome Run(Fault fault, Fault second = {}) {
     WriteAll(Screen(), kPrevious);
+    EXPECT_EQ(::setxattr(Screen().c_str(), "user.board", "main", 4, 0), 0);
     return RunTvx(fault, second);
+  }
+  // The screen's attribute, old screen or new.
+  std::string Attribute() const {
+    char value[16] = {};
+    const ssize_t n = ::getxattr(Screen().c_str(), "user.board", value, sizeof value);
+    return n < 0 ? "(none)" : std::string(value, static_cast<size_t>(n));
   }
   Outcome RunTvx(Fault fault, Fault second = {}) {
     const int null = ::open("/dev/null", O_WRONLY);
@@ -188,6 +197,11 @@ void SweepTvx(bool lower_case, bool mapped = true) {
     const std::string what = label + " -> " + std::to_string(outcome.status);
     ASSERT_TRUE(outcome.fired) << what;
     EXPECT_EQ(b.Inputs(), b.inputs_before) << what;  // the inputs are never written
+    // Whoever may read the screen still may; unless a false "not there"
+    // made the run take the screen for a new one.
+    if (!((fault.op == Op::lstat || fault.op == Op::opendir) && fault.err == ENOENT)) {
+      EXPECT_EQ(b.Attribute(), "main") << what;
+    }
     if (b.Files() != b.ExpectedFiles()) {
       // Only a false "not there" leaves another file: just after the
       // temporary file was made, the run takes it as removed by another
