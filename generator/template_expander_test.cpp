@@ -32,8 +32,15 @@ std::string Expand(std::string_view input, size_t piece = 4096) {
 // Each code of the table, a new one too, is replaced by its text.
 TEST(TemplateExpander, ReplacesEveryCodeOfTheTable) {
   for (const TemplateCode& code : kTemplateCodes) {
-    const std::string name{code.code[0], code.code[1]};
-    EXPECT_EQ(Expand("<|" + name + ">"), "<" + code.text(Census{1, 2, 3}) + ">") << name;
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "<|" + name at -O3.
+    std::string input = "<|";
+    input += code.code[0];
+    input += code.code[1];
+    input += '>';
+    std::string output = "<";
+    output += code.text(Census{1, 2, 3});
+    output += '>';
+    EXPECT_EQ(Expand(input), output) << input;
   }
 }
 

@@ -7,6 +7,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 root=${1:-build/matrix}
 failed=0
+mkdir -p "$root"
 for cxx in g++ clang++; do
   for type in Debug Release RelWithDebInfo MinSizeRel; do
     dir=$root/$cxx-$type
