@@ -118,8 +118,7 @@ std::optional<HostPaths::CurrentFolder> HostPaths::CurrentFolderOn(char only) co
     if (!folder || ::realpath(folder->c_str(), resolved) == nullptr) continue;
     std::string root = resolved;
     if (root == "/") root.clear();
-    const bool inside =
-        cwd == root || cwd.starts_with(root + "/") || (root.empty() && !cwd.empty());
+    const bool inside = cwd == root || cwd.starts_with(root + "/");
     if (!inside || (best && root.size() < best_length)) continue;
     best = CurrentFolder{drive, Folders(cwd.substr(root.size()))};
     best_length = root.size();

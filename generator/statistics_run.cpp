@@ -51,12 +51,17 @@ File OpenUserList(Console& console, HostPaths& paths, const HostDirectories& dir
                           dirs.DataDir, "USER.LST"});
 }
 
+// A file the run reads: what the refusal calls it, and which file it is.
+struct Input {
+  const char* what;
+  File::Identity identity;
+};
+
 // The screen may be none of the files the run reads: writing it would
 // replace that file. Compared by device and inode, so links count. An
 // empty name, or a folder at the name, is no file to write.
 void CheckScreen(Console& console, const std::string& screen, std::string_view output_name,
-                 const std::string& template_path,
-                 std::initializer_list<std::pair<const char*, File::Identity>> inputs) {
+                 const std::vector<Input>& inputs) {
   if (output_name.empty())
     Fail(5, screen, "OutputName is empty: that names the screen folder itself");
   struct stat st {};
@@ -67,11 +72,6 @@ void CheckScreen(Console& console, const std::string& screen, std::string_view o
     console.WriteLine(EscapeControls(screen) + " is " + what + " itself.  Nothing written.");
     throw Stop(255);
   };
-  struct stat templ {};
-  if (RetryInterrupted([&] { return Sys().stat(template_path.c_str(), &templ); }) == 0 &&
-      File::Identity{templ.st_dev, templ.st_ino} == target) {
-    refuse("the template");
-  }
   for (const auto& [what, identity] : inputs) {
     if (identity == target) refuse(what);
   }
@@ -110,18 +110,20 @@ void StatisticsRun(Console& console, HostPaths& paths) {
   }
   const std::string& output_path = *screen_path;
   const std::string& template_path = *source_path;
-  CheckScreen(console, output_path, config.record.OutputName.view(), template_path,
-              {{"USER.LST", user_list.identity()},
-               {"CONFIG.BBS", dirs.ConfigIdentity},
-               {"TVX.CFG", config.identity}});
-  GuardPath(template_path);  // before anything is written
-  // The files the run reads, which the clean-up of left-over temporary
-  // files beside the screen must never take.
-  std::vector<File::Identity> in_use = {user_list.identity(), dirs.ConfigIdentity, config.identity};
+  // The files the run reads: the screen may be none of them, and the
+  // clean-up of left-over temporary files beside it must never take one.
+  std::vector<Input> inputs;
   struct stat templ {};
   if (RetryInterrupted([&] { return Sys().stat(template_path.c_str(), &templ); }) == 0) {
-    in_use.push_back({templ.st_dev, templ.st_ino});
+    inputs.push_back({"the template", {templ.st_dev, templ.st_ino}});
   }
+  inputs.push_back({"USER.LST", user_list.identity()});
+  inputs.push_back({"CONFIG.BBS", dirs.ConfigIdentity});
+  inputs.push_back({"TVX.CFG", config.identity});
+  CheckScreen(console, output_path, config.record.OutputName.view(), inputs);
+  GuardPath(template_path);  // before anything is written
+  std::vector<File::Identity> in_use;
+  for (const Input& input : inputs) in_use.push_back(input.identity);
   ReplacementFile screen(output_path, in_use);
   File source = File::OpenReadOnly(template_path);
 

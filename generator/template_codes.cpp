@@ -5,21 +5,16 @@
 namespace tvx {
 
 const std::array<TemplateCode, 5> kTemplateCodes = {{
-    {{'L', 'P'},
-     [](const Census& c) { return FormatPercent(c.LocalCount, c.TotalUsers); },
-     "percentage of local users"},
-    {{'D', 'P'},
-     [](const Census& c) { return FormatPercent(c.DistantCount, c.TotalUsers); },
-     "percentage of long-distance users"},
-    {{'L', 'C'},
-     [](const Census& c) { return std::to_string(c.LocalCount); },
-     "number of local users"},
-    {{'L', 'D'},
-     [](const Census& c) { return std::to_string(c.DistantCount); },
-     "number of long-distance users"},
-    {{'T', 'U'},
-     [](const Census& c) { return std::to_string(c.TotalUsers); },
-     "number of users counted"},
+    // percentage of local users
+    {{'L', 'P'}, [](const Census& c) { return FormatPercent(c.LocalCount, c.TotalUsers); }},
+    // percentage of long-distance users
+    {{'D', 'P'}, [](const Census& c) { return FormatPercent(c.DistantCount, c.TotalUsers); }},
+    // number of local users
+    {{'L', 'C'}, [](const Census& c) { return std::to_string(c.LocalCount); }},
+    // number of long-distance users
+    {{'L', 'D'}, [](const Census& c) { return std::to_string(c.DistantCount); }},
+    // number of users counted
+    {{'T', 'U'}, [](const Census& c) { return std::to_string(c.TotalUsers); }},
 }};
 
 TemplateValues ValuesOf(const Census& census) {

@@ -13,7 +13,6 @@ namespace tvx {
 struct TemplateCode {
   std::array<char, 2> code;  // the two characters after the bar
   std::string (*text)(const Census& census);
-  const char* meaning;
 };
 
 extern const std::array<TemplateCode, 5> kTemplateCodes;

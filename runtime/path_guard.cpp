@@ -82,7 +82,6 @@ void Check(const std::string& path, const std::string& part, const struct stat& 
 }  // namespace
 
 void SetPathGuard(bool armed) { g_armed = armed; }
-bool PathGuardArmed() { return g_armed; }
 
 void GuardPath(const std::string& path, CallSite where) {
   if (!g_armed || path.empty()) return;

@@ -13,7 +13,6 @@ namespace tvx {
 
 // Whether paths are checked; off until the account switch arms it.
 void SetPathGuard(bool armed);
-bool PathGuardArmed();
 
 // When armed: every folder from the root down to path's file, and every
 // link on the way (followed, to its end), is root's and writable by no

@@ -70,8 +70,7 @@ mode_t CurrentUmask() {
 
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-}  // namespace
-
+// Whether name (without folder) is one of this program's temporary names.
 bool IsTemporaryName(const char* name) {
   const size_t prefix = sizeof kTemporaryPrefix - 1;
   if (std::strncmp(name, kTemporaryPrefix, prefix) != 0 ||
@@ -85,6 +84,8 @@ bool IsTemporaryName(const char* name) {
   }
   return true;
 }
+
+}  // namespace
 
 void RemoveLeftoverTemporaries(const std::string& folder, const std::vector<File::Identity>& keep) {
   const std::string dir = folder.empty() ? "." : folder;

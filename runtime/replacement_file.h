@@ -36,9 +36,6 @@ namespace tvx {
 inline constexpr char kTemporaryPrefix[] = ".tvx-new-";
 inline constexpr size_t kTemporaryNameLength = sizeof kTemporaryPrefix - 1 + 6;
 
-// Whether name (without folder) is one of those temporary names.
-bool IsTemporaryName(const char* name);
-
 class ReplacementFile {
  public:
   // Follows symbolic links at path, dangling ones too, to the file to write.
