@@ -16,7 +16,14 @@ namespace {
 
 // How many records ahead the scan asks for the two cache lines it reads:
 // records are 2,389 bytes apart, too far for the processor to guess.
-constexpr size_t kAhead = 32;
+constexpr size_t kAhead = 16;
+
+// A list cached in small pages is mapped by the kernel 64 KiB at a time,
+// when a block is first touched, and a prefetch into a block not yet mapped
+// is dropped. So the scan reads one byte of each block 128 KiB before it
+// gets there: the prefetches, 38 KB ahead, then fall on mapped pages.
+constexpr size_t kFaultBlock = 64 << 10;
+constexpr size_t kFaultAhead = 2 * kFaultBlock;
 
 // Counts whole records from byte offset from on, a window at a time. Each
 // window starts at the alignment boundary at or before its first record,
@@ -42,13 +49,20 @@ uint64_t CountMapped(File& list, uint64_t from, uint64_t length, std::string_vie
     const uint8_t* const first = static_cast<const uint8_t*>(window) + skip;
     Census* const counted = &census;
     const bool whole = ScanGuardingBusErrors([first, count, area_code, counted] {
+      const size_t bytes = count * kUserRecordSize;
+      size_t touched = 0;  // offset of the next byte to touch
       for (size_t i = 0; i < count; ++i) {
+        const uint8_t* const record = first + i * kUserRecordSize;
+        if (touched < bytes && touched < i * kUserRecordSize + kFaultAhead) {
+          (void)*static_cast<const volatile uint8_t*>(first + touched);
+          touched += kFaultBlock;
+        }
         if (i + kAhead < count) {
-          const uint8_t* next = first + (i + kAhead) * kUserRecordSize;
+          const uint8_t* const next = record + kAhead * kUserRecordSize;
           __builtin_prefetch(next + kPhoneOffset);
           __builtin_prefetch(next + kStatusOffset);
         }
-        counted->Count(first + i * kUserRecordSize, area_code);
+        counted->Count(record, area_code);
       }
     });
     if (RetryInterrupted([&] { return Sys().munmap(window, span); }) != 0) {

@@ -108,9 +108,15 @@ struct Seen {
 };
 Seen g_seen;
 
-// Lists larger than a mapping window (a few pages here): records on both
-// sides of each window's end are counted once, whole; every window starts
-// on an alignment boundary and is no longer than the window size.
+// Pages left inaccessible after each window, so that a scan reading past
+// its window's end dies of SIGSEGV instead of reading a neighbour.
+constexpr size_t kGuardBytes = 64 * 4096;
+size_t PageRounded(size_t length) { return (length + 4095) / 4096 * 4096; }
+
+// Lists larger than a mapping window (a few pages here, then more than the
+// scan's 128 KiB look-ahead): records on both sides of each window's end
+// are counted once, whole; every window starts on an alignment boundary
+// and is no longer than the window size; nothing past a window is read.
 TEST_P(ListCensus, CountsAcrossWindowsAsTheRecordsSay) {
   calls_.mmap = [](void* address, size_t length, int protection, int flags, int fd, off_t offset) {
     g_seen.windows.emplace_back(offset, length);
@@ -118,7 +124,13 @@ TEST_P(ListCensus, CountsAcrossWindowsAsTheRecordsSay) {
       errno = ENODEV;
       return MAP_FAILED;
     }
-    return RealSystemCalls().mmap(address, length, protection, flags, fd, offset);
+    void* const reserved = RealSystemCalls().mmap(address, PageRounded(length) + kGuardBytes,
+                                                  PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (reserved == MAP_FAILED) return reserved;
+    return RealSystemCalls().mmap(reserved, length, protection, flags | MAP_FIXED, fd, offset);
+  };
+  calls_.munmap = [](void* address, size_t length) {
+    return RealSystemCalls().munmap(address, PageRounded(length) + kGuardBytes);
   };
   calls_.madvise = [](void* address, size_t length, int advice) {
     g_seen.advice.push_back(advice);
@@ -129,40 +141,42 @@ TEST_P(ListCensus, CountsAcrossWindowsAsTheRecordsSay) {
     return RealSystemCalls().madvise(address, length, advice);
   };
   Sys() = calls_;
-  const CensusWindows windows{6 * 4096, 3 * 4096};
-  const size_t per_window = (windows.size - windows.alignment) / kUserRecordSize;
-  for (const size_t users :
-       {size_t{0}, size_t{1}, per_window - 1, per_window, 9 * per_window + 3}) {
-    for (const int advice_error : {0, EINVAL}) {
-      g_seen = {};
-      g_seen.advice_error = advice_error;
-      std::string bytes = records::UserRecordBytes("609-555-0100", 1);  // record 0
-      int local = 0;
-      int distant = 0;
-      for (size_t i = 0; i < users; ++i) {
-        const bool is_local = i % 3 == 0;
-        const int16_t status = i % 5 == 4 ? 0 : 1;
-        bytes += records::UserRecordBytes(is_local ? "609-555" : "215-555", status);
-        if (status > 0) (is_local ? local : distant) += 1;
-      }
-      Census census;
-      ASSERT_EQ(Count(bytes, census, windows), 0) << users;
-      EXPECT_EQ(census.LocalCount, local) << users;
-      EXPECT_EQ(census.DistantCount, distant) << users;
-      EXPECT_EQ(census.TotalUsers, local + distant) << users;
-      for (const auto& [offset, length] : g_seen.windows) {
-        EXPECT_EQ(offset % windows.alignment, 0u) << users;
-        EXPECT_LE(length, windows.size) << users;
-      }
-      if (GetParam()) {
-        EXPECT_GE(g_seen.windows.size(), users == 0 ? 0u : users > per_window ? 2u : 1u) << users;
-        // Every mapped window advised: read in sequence, in huge pages.
-        std::vector<int> expected;
-        for (size_t i = 0; i < g_seen.windows.size(); ++i) {
-          expected.push_back(MADV_SEQUENTIAL);
-          expected.push_back(MADV_HUGEPAGE);
+  for (const CensusWindows windows :
+       {CensusWindows{6 * 4096, 3 * 4096}, CensusWindows{48 * 4096, 16 * 4096}}) {
+    const size_t per_window = (windows.size - windows.alignment) / kUserRecordSize;
+    for (const size_t users :
+         {size_t{0}, size_t{1}, per_window - 1, per_window, 9 * per_window + 3}) {
+      for (const int advice_error : {0, EINVAL}) {
+        g_seen = {};
+        g_seen.advice_error = advice_error;
+        std::string bytes = records::UserRecordBytes("609-555-0100", 1);  // record 0
+        int local = 0;
+        int distant = 0;
+        for (size_t i = 0; i < users; ++i) {
+          const bool is_local = i % 3 == 0;
+          const int16_t status = i % 5 == 4 ? 0 : 1;
+          bytes += records::UserRecordBytes(is_local ? "609-555" : "215-555", status);
+          if (status > 0) (is_local ? local : distant) += 1;
         }
-        EXPECT_EQ(g_seen.advice, expected) << users;
+        Census census;
+        ASSERT_EQ(Count(bytes, census, windows), 0) << users;
+        EXPECT_EQ(census.LocalCount, local) << users;
+        EXPECT_EQ(census.DistantCount, distant) << users;
+        EXPECT_EQ(census.TotalUsers, local + distant) << users;
+        for (const auto& [offset, length] : g_seen.windows) {
+          EXPECT_EQ(offset % windows.alignment, 0u) << users;
+          EXPECT_LE(length, windows.size) << users;
+        }
+        if (GetParam()) {
+          EXPECT_GE(g_seen.windows.size(), users == 0 ? 0u : users > per_window ? 2u : 1u) << users;
+          // Every mapped window advised: read in sequence, in huge pages.
+          std::vector<int> expected;
+          for (size_t i = 0; i < g_seen.windows.size(); ++i) {
+            expected.push_back(MADV_SEQUENTIAL);
+            expected.push_back(MADV_HUGEPAGE);
+          }
+          EXPECT_EQ(g_seen.advice, expected) << users;
+        }
       }
     }
   }
