@@ -32,8 +32,8 @@ LineTerminal::~LineTerminal() {
 }
 
 LineTerminal LineTerminal::ForProcess() {
-  const int tty =
-      RetryInterrupted([] { return Sys().open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC, 0); });
+  const int tty = RetryInterrupted(
+      [] { return Sys().openat(AT_FDCWD, "/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC, 0); });
   const char* term = std::getenv("TERM");
   const bool colour =
       term != nullptr && std::strcmp(term, "dumb") != 0 && std::getenv("NO_COLOR") == nullptr;

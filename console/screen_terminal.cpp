@@ -48,8 +48,8 @@ void ResumeFromSignal() {
 }  // namespace
 
 std::unique_ptr<ScreenTerminal> ScreenTerminal::Open() {
-  const int fd =
-      RetryInterrupted([] { return Sys().open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC, 0); });
+  const int fd = RetryInterrupted(
+      [] { return Sys().openat(AT_FDCWD, "/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC, 0); });
   if (fd < 0) {
     const int err = errno;
     Fail(ErrorNumber(err), "", "needs a terminal (/dev/tty: " + ErrorText(err) + ")");

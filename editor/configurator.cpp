@@ -11,7 +11,7 @@
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
 #include "runtime/file.h"
-#include "runtime/name_lookup.h"
+#include "runtime/path_walk.h"
 #include "runtime/system_calls.h"
 
 namespace tvx {
@@ -19,11 +19,16 @@ namespace {
 
 enum Entry : int16_t { kSetDefaults = 1, kOutputName, kTemplateName, kAreaCode, kQuit };
 
-// TVX.CFG in the current folder, whatever the letter case of its name.
-File OpenConfig() {
+// TVX.CFG as found in the current folder (whatever the letter case of its
+// name), opened, and what was opened. A missing file is 2, anything but a
+// writable regular file 5.
+File OpenConfig(const Walker& walker, struct stat& opened) {
+  const Walked walked = walker.Walk(AT_FDCWD, "", kConfigFileName);
   File file;
-  const std::string path = FindPath(kConfigFileName);
-  if (const int err = File::TryOpenReadWrite(path, file); err != 0) FailErrno(err, path.c_str());
+  if (const int err = File::TryOpenReadWrite(walked, file, &opened); err != 0) {
+    FailErrno(err == ENOTDIR ? ENOENT : err, walked.shown.c_str());
+  }
+  walker.CheckSteeringFile(walked.shown, opened);
   return file;
 }
 
@@ -117,30 +122,47 @@ void SaveChanges(File& file, const ConfigRecord& loaded, const ConfigRecord& edi
   if (EncodeConfig(merged) != EncodeConfig(there)) Save(file, merged, there);
 }
 
-// Whether the name still leads to the open file; false when it has gone.
-bool NameLeadsTo(const char* name, File& file) {
-  struct stat st {};
-  if (RetryInterrupted([&] { return Sys().stat(name, &st); }) != 0) return false;
-  return file.identity() == File::Identity{st.st_dev, st.st_ino};
+// The file read at the start, as it is now: still a regular file of the
+// same owner, with a write bit; otherwise nothing is written.
+void CheckStillWritable(File& file, const struct stat& read) {
+  struct stat now {};
+  if (RetryInterrupted([&] { return Sys().fstat(file.fd(), &now); }) != 0) {
+    FailErrno(errno, file.name().c_str());
+  }
+  if (!S_ISREG(now.st_mode)) Fail(5, file.name(), "is no longer a regular file; nothing written");
+  if (now.st_uid != read.st_uid) {
+    Fail(5, file.name(), "changed owner during the edit; nothing written");
+  }
+  if (HasNoWriteBits(now.st_mode)) Fail(5, file.name(), "was made read-only; nothing written");
 }
 
 // The save at Quit. When TVX.CFG has been replaced (renamed over) during
 // the session, the open file is no longer TVX.CFG: the changes go to the
-// file that now has the name, by the same rules as at the start.
-void SaveWhereTheNameLeads(File& file, const ConfigRecord& loaded, const ConfigRecord& edited) {
-  if (NameLeadsTo(FindPath(kConfigFileName).c_str(), file)) {
+// file that now has the name, found and opened by the same rules as at the
+// start, if it is a regular file of the same owner as the one read.
+void SaveWhereTheNameLeads(const Walker& walker, File& file, const struct stat& read,
+                           const ConfigRecord& loaded, const ConfigRecord& edited) {
+  CheckStillWritable(file, read);
+  const Walked walked = walker.Walk(AT_FDCWD, "", kConfigFileName);
+  if (walked.exists && file.identity() == File::Identity{walked.st.st_dev, walked.st.st_ino}) {
     SaveChanges(file, loaded, edited);
     return;
   }
-  File current = OpenConfig();
+  struct stat opened {};
+  File current = OpenConfig(walker, opened);
+  if (opened.st_uid != read.st_uid) {
+    Fail(5, current.name(), "was replaced by another account's file; nothing written");
+  }
   SaveChanges(current, loaded, edited);
   current.Close();
 }
 
 }  // namespace
 
-void ConfiguratorRun(Console& console, const std::function<void()>& on_loaded) {
-  File file = OpenConfig();
+void ConfiguratorRun(Console& console, const std::function<void()>& on_loaded, Trust trust) {
+  const Walker walker(trust);
+  struct stat read {};
+  File file = OpenConfig(walker, read);
   ConfigRecord config = ReadConfig(file);
   const ConfigRecord loaded = config;
   if (on_loaded) on_loaded();
@@ -178,7 +200,7 @@ void ConfiguratorRun(Console& console, const std::function<void()>& on_loaded) {
 
   console.WriteLine("Quiting...");
   console.Flush();
-  if (!SameConfig(loaded, config)) SaveWhereTheNameLeads(file, loaded, config);
+  if (!SameConfig(loaded, config)) SaveWhereTheNameLeads(walker, file, read, loaded, config);
   file.Close();
 }
 

@@ -5,12 +5,15 @@
 
 #include "config/config_record.h"
 #include "console/console.h"
+#include "runtime/path_walk.h"
 
 namespace tvx {
 
 // Runs in the current directory. loaded is called once TVX.CFG has been
-// read, before anything is drawn. Returns after "Quit"; every other end is
-// a Stop or a Failure.
-void ConfiguratorRun(Console& console, const std::function<void()>& loaded = {});
+// read, before anything is drawn. trust is what the walk to TVX.CFG
+// accepts (kRootOnly: a run that stays root). Returns after "Quit"; every
+// other end is a Stop or a Failure.
+void ConfiguratorRun(Console& console, const std::function<void()>& loaded = {},
+                     Trust trust = Trust::kOwnAndRoot);
 
 }  // namespace tvx

@@ -37,12 +37,13 @@ int main(int argc, char** argv) {
   return tvx::RunReported(
       [&] {
         // Run as root (sudo): first become the account that owns the folder.
-        tvx::BecomeOwnerOf("");
+        const tvx::BoardFolder here = tvx::OpenBoardFolder("");
         terminal = tvx::ScreenTerminal::Open();
         console = std::make_unique<tvx::Console>(*terminal);
         console->Open();
         // Nothing is drawn before TVX.CFG has been read.
-        tvx::ConfiguratorRun(*console, [&] { terminal->Start(); });
+        tvx::ConfiguratorRun(
+            *console, [&] { terminal->Start(); }, here.trust);
       },
       [&] {
         if (console && terminal) console->Flush();

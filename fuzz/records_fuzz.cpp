@@ -43,10 +43,11 @@ R Unused(A...) {
 }
 
 struct Memory {
-  static int open(const char*, int, mode_t) {
+  static int openat(int, const char*, int, mode_t) {
     g_offset = 0;
     return kFd;
   }
+  static constexpr auto openat2 = Unused<int, int, const char*, const struct open_how*>;
   static ssize_t read(int, void* buffer, size_t count) {
     const size_t n = std::min(count, g_size - std::min(g_offset, g_size));
     std::memcpy(buffer, g_data + g_offset, n);
@@ -66,28 +67,17 @@ struct Memory {
     st->st_size = static_cast<off_t>(g_size);
     return 0;
   }
-  static int stat(const char*, struct stat*) {
-    errno = ENOENT;
-    return -1;
-  }
-  static int lstat(const char*, struct stat*) {
-    errno = ENOENT;
-    return -1;
-  }
-  static constexpr auto readlink = Unused<ssize_t, const char*, char*, size_t>;
+  // Every name is the one file, as spelled: no folder is ever listed.
+  static int fstatat(int fd, const char*, struct stat* st, int) { return fstat(fd, st); }
+  static constexpr auto readlinkat = Unused<ssize_t, int, const char*, char*, size_t>;
   static constexpr auto faccessat = Unused<int, int, const char*, int, int>;
   static constexpr auto fchmod = Unused<int, int, mode_t>;
   static constexpr auto fchown = Unused<int, int, uid_t, gid_t>;
   static constexpr auto ftruncate = Unused<int, int, off_t>;
   static constexpr auto flock = Unused<int, int, int>;
-  static constexpr auto rename = Unused<int, const char*, const char*>;
-  static constexpr auto unlink = Unused<int, const char*>;
-  static constexpr auto mkostemp = Unused<int, char*, int>;
-  // No folder to list: every name is looked up as it stands.
-  static DIR* opendir(const char*) {
-    errno = ENOENT;
-    return nullptr;
-  }
+  static constexpr auto renameat = Unused<int, int, const char*, int, const char*>;
+  static constexpr auto unlinkat = Unused<int, int, const char*, int>;
+  static constexpr auto fdopendir = Unused<DIR*, int>;
   static constexpr auto readdir = Unused<dirent*, DIR*>;
   static constexpr auto closedir = Unused<int, DIR*>;
   // No mapping of memory served files: the census takes the read path.
@@ -97,9 +87,15 @@ struct Memory {
   }
   static constexpr auto munmap = Unused<int, void*, size_t>;
   static constexpr auto madvise = Unused<int, void*, size_t, int>;
-  static constexpr auto listxattr = Unused<ssize_t, const char*, char*, size_t>;
-  static constexpr auto getxattr = Unused<ssize_t, const char*, const char*, void*, size_t>;
+  static constexpr auto flistxattr = Unused<ssize_t, int, char*, size_t>;
+  static constexpr auto fgetxattr = Unused<ssize_t, int, const char*, void*, size_t>;
   static constexpr auto fsetxattr = Unused<int, int, const char*, const void*, size_t, int>;
+  static constexpr auto getcwd = Unused<char*, char*, size_t>;
+  static constexpr auto realpath = Unused<char*, const char*, char*>;
+  static mode_t umask(mode_t) { return 022; }
+  static uid_t geteuid() { return 1000; }  // not root: no switch of account
+  static constexpr auto getpwuid_r = Unused<int, uid_t, passwd*, char*, size_t, passwd**>;
+  static constexpr auto getgrouplist = Unused<int, const char*, gid_t, gid_t*, int*>;
   static constexpr auto setgroups = Unused<int, size_t, const gid_t*>;
   static constexpr auto setgid = Unused<int, gid_t>;
   static constexpr auto setuid = Unused<int, uid_t>;
@@ -143,7 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tvx::Console console(terminal);
   console.Open();
   tvx::HostPaths paths("");
-  const tvx::HostDirectories dirs = tvx::LoadHostConfig(console, paths);
+  const tvx::BoardFolder board = tvx::OpenBoardFolder(paths.BbsFolder());
+  const tvx::HostDirectories dirs =
+      tvx::LoadHostConfig(console, paths, board, tvx::Walker(board.trust));
   if (dirs.DataDir.size() > 255 || dirs.ScreenDir.size() > 255) std::abort();
 
   // USER.LST: failure 100 exactly when the file is empty or ends in a

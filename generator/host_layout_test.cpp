@@ -48,7 +48,8 @@ TEST(HostLayout, TheReaderFindsEachFieldAtItsOffset) {
   Console console(terminal);
   console.Open();
   HostPaths paths(dir.path());
-  const HostDirectories dirs = LoadHostConfig(console, paths);
+  const BoardFolder board = OpenBoardFolder(paths.BbsFolder());
+  const HostDirectories dirs = LoadHostConfig(console, paths, board, Walker(board.trust));
   EXPECT_EQ(dirs.DataDir, "DATA/");
   EXPECT_EQ(dirs.ScreenDir, "SCREENS/");
 

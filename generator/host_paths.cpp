@@ -12,7 +12,7 @@
 #include "runtime/diagnostics.h"
 #include "runtime/dos_path.h"
 #include "runtime/error_number.h"
-#include "runtime/name_lookup.h"
+#include "runtime/path_walk.h"
 #include "runtime/system_calls.h"
 
 namespace tvx {
@@ -53,9 +53,10 @@ std::optional<std::string> HostPaths::ResolveBbsDir(std::string_view name) {
 }
 
 std::optional<std::string> HostPaths::BbsFolder() {
-  if (bbs_dir_.empty()) return std::string();
-  if (!IsDosPath(bbs_dir_)) return FindPath(bbs_dir_);
-  return ResolveDos(ParseDosPath(bbs_dir_), false);
+  const std::optional<std::string> config = ResolveBbsDir("CONFIG.BBS");
+  if (!config) return std::nullopt;
+  const size_t slash = config->rfind('/');
+  return slash == std::string::npos ? std::string() : config->substr(0, slash + 1);
 }
 
 std::optional<std::string> HostPaths::Resolve(std::string_view directory, std::string_view name) {
@@ -65,7 +66,7 @@ std::optional<std::string> HostPaths::Resolve(std::string_view directory, std::s
 std::optional<std::string> HostPaths::Resolve(std::string_view directory, std::string_view name,
                                               bool derive) {
   const std::string joined = JoinPath(directory, name);
-  if (!IsDosPath(joined)) return FindPath(joined);
+  if (!IsDosPath(joined)) return joined;
   return ResolveDos(ParseDosPath(joined), derive);
 }
 
@@ -92,7 +93,7 @@ std::optional<std::string> HostPaths::ResolveDos(const DosPath& dos, bool derive
     if (i > 0) path += '/';
     path += parts[i];
   }
-  return FindPath(path);
+  return path;
 }
 
 std::optional<std::string> HostPaths::KnownFolder(char drive) const {
@@ -107,7 +108,7 @@ std::optional<std::string> HostPaths::KnownFolder(char drive) const {
 
 std::optional<HostPaths::CurrentFolder> HostPaths::CurrentFolderOn(char only) const {
   char here[PATH_MAX];
-  if (::getcwd(here, sizeof here) == nullptr) return std::nullopt;
+  if (Sys().getcwd(here, sizeof here) == nullptr) return std::nullopt;
   const std::string cwd = here;
   std::optional<CurrentFolder> best;
   size_t best_length = 0;
@@ -115,7 +116,7 @@ std::optional<HostPaths::CurrentFolder> HostPaths::CurrentFolderOn(char only) co
     if (only != 0 && drive != only) continue;
     const std::optional<std::string> folder = KnownFolder(drive);
     char resolved[PATH_MAX];
-    if (!folder || ::realpath(folder->c_str(), resolved) == nullptr) continue;
+    if (!folder || Sys().realpath(folder->c_str(), resolved) == nullptr) continue;
     std::string root = resolved;
     if (root == "/") root.clear();
     const bool inside = cwd == root || cwd.starts_with(root + "/");
@@ -137,7 +138,7 @@ std::optional<std::string> HostPaths::DriveFolder(char drive, const std::vector<
     }
     struct stat st {};
     if (reported_.count(drive) == 0) {
-      if (RetryInterrupted([&] { return Sys().stat(folder.c_str(), &st); }) != 0) {
+      if (RetryInterrupted([&] { return Sys().fstatat(AT_FDCWD, folder.c_str(), &st, 0); }) != 0) {
         SayOnce(drive, variable + " names " + folder + ", which does not exist.");
       } else if (!S_ISDIR(st.st_mode)) {
         SayOnce(drive, variable + " names " + folder + ", which is not a folder.");

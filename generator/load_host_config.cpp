@@ -10,10 +10,20 @@
 
 namespace tvx {
 
-HostDirectories LoadHostConfig(Console& console, HostPaths& paths) {
-  File file = OpenInputOrStop(console, {paths.ResolveBbsDir("CONFIG.BBS"),
-                                        "CONFIG.BBS is not found.  Run Oblivion/2 to create one",
-                                        paths.bbs_dir(), "CONFIG.BBS"});
+HostDirectories LoadHostConfig(Console& console, HostPaths& paths, const BoardFolder& board,
+                               const Walker& walker) {
+  const std::optional<std::string> path = paths.ResolveBbsDir("CONFIG.BBS");
+  std::optional<Walked> walked;
+  if (path && board.folder.valid()) {
+    // BBSDIR is a prefix: what follows its last slash is part of the name.
+    const std::string name = path->substr(path->rfind('/') + 1);
+    walked = walker.Walk(board.folder.get(), board.shown, name);
+  } else if (path) {
+    walked = walker.Walk(AT_FDCWD, "", *path);  // a folder that is not there
+  }
+  File file = OpenInputOrStop(
+      console, {std::move(walked), "CONFIG.BBS is not found.  Run Oblivion/2 to create one",
+                paths.bbs_dir(), "CONFIG.BBS", &walker});
   // A short file fills the front of the record; the rest stays zero, so a
   // field beyond its end reads as an empty directory.
   std::array<uint8_t, kHostConfigRecordSize> record{};

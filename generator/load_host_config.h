@@ -4,12 +4,15 @@
 #include "console/console.h"
 #include "generator/host_files.h"
 #include "generator/host_paths.h"
+#include "runtime/account_switch.h"
+#include "runtime/path_walk.h"
 
 namespace tvx {
 
-// Reads the first record of CONFIG.BBS in the folder BBSDIR names. When the
-// file cannot be opened it writes its message on the console and stops the
-// run with 255.
-HostDirectories LoadHostConfig(Console& console, HostPaths& paths);
+// Reads the first record of CONFIG.BBS in the board's folder, opened
+// relative to its descriptor. When the file cannot be opened it writes its
+// message on the console and stops the run with 255.
+HostDirectories LoadHostConfig(Console& console, HostPaths& paths, const BoardFolder& board,
+                               const Walker& walker);
 
 }  // namespace tvx

@@ -47,8 +47,7 @@ int main(int argc, char** argv) {
       [&] {
         tvx::HostPaths paths(bbs_dir ? bbs_dir : "");
         // Run as root: first become the account that owns the board.
-        if (::geteuid() == 0) tvx::BecomeOwnerOf(paths.BbsFolder());
-        tvx::StatisticsRun(console, paths);
+        tvx::StatisticsRun(console, paths, tvx::OpenBoardFolder(paths.BbsFolder()));
       },
       [&] { console.Flush(); });
 }

@@ -9,12 +9,17 @@ namespace tvx {
 
 File OpenInputOrStop(Console& console, const InputFile& input) {
   File file;
-  const int err = input.path ? File::TryOpenReadWrite(*input.path, file) : ENOENT;
+  struct stat st {};
+  const int err = input.walked ? File::TryOpenReadWrite(*input.walked, file, &st) : ENOENT;
   if (err != 0) {
     console.WriteLine(std::string(input.not_found));
-    SayTried(input.path, input.directory, input.name, err);
+    SayTried(
+        input.walked ? std::optional<std::string>(input.walked->shown) : std::nullopt,
+        input.directory, input.name,
+        err == ENOTDIR && input.walked->folder_missing != 0 ? input.walked->folder_missing : err);
     throw Stop(255);
   }
+  if (input.steering != nullptr) input.steering->CheckSteeringFile(input.walked->shown, st);
   return file;
 }
 

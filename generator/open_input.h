@@ -9,16 +9,20 @@
 
 #include "console/console.h"
 #include "runtime/file.h"
+#include "runtime/path_walk.h"
 
 namespace tvx {
 
 struct InputFile {
-  // The path found for it, or nullopt on a drive that nothing maps.
-  std::optional<std::string> path;
+  // Where the walk to it ended, or nullopt on a drive that nothing maps.
+  std::optional<Walked> walked;
   std::string_view not_found;  // the console line
-  // For the line on standard error when path is nullopt.
+  // For the line on standard error when walked is nullopt.
   std::string_view directory;
   std::string_view name;
+  // Set for a file whose contents choose what the run opens: the walker
+  // whose rules it must meet (CONFIG.BBS, TVX.CFG).
+  const Walker* steering = nullptr;
 };
 
 File OpenInputOrStop(Console& console, const InputFile& input);

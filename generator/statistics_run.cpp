@@ -19,8 +19,7 @@
 #include "runtime/diagnostics.h"
 #include "runtime/failure.h"
 #include "runtime/file.h"
-#include "runtime/name_lookup.h"
-#include "runtime/path_guard.h"
+#include "runtime/path_walk.h"
 #include "runtime/replacement_file.h"
 #include "runtime/system_calls.h"
 
@@ -32,11 +31,11 @@ struct LoadedConfig {
   File::Identity identity;
 };
 
-LoadedConfig LoadConfig(Console& console) {
+LoadedConfig LoadConfig(Console& console, const Walker& walker) {
   File file =
-      OpenInputOrStop(console, {FindPath(kConfigFileName),
+      OpenInputOrStop(console, {walker.Walk(AT_FDCWD, "", kConfigFileName),
                                 "TVX.CFG not found.  Make sure this file is in the current dir.",
-                                "", kConfigFileName});
+                                "", kConfigFileName, &walker});
   const ConfigRecord record = ReadConfig(file);
   console.WriteLine("Processing areacode: " + std::string(record.AreaCode.view()));
   const File::Identity identity = file.identity();
@@ -44,9 +43,16 @@ LoadedConfig LoadConfig(Console& console) {
   return {record, identity};
 }
 
-File OpenUserList(Console& console, HostPaths& paths, const HostDirectories& dirs) {
+// The walk to path, or nullopt on a drive that nothing maps.
+std::optional<Walked> WalkTo(const Walker& walker, const std::optional<std::string>& path) {
+  if (!path) return std::nullopt;
+  return walker.Walk(AT_FDCWD, "", *path);
+}
+
+File OpenUserList(Console& console, HostPaths& paths, const Walker& walker,
+                  const HostDirectories& dirs) {
   return OpenInputOrStop(console,
-                         {paths.Resolve(dirs.DataDir, "USER.LST"),
+                         {WalkTo(walker, paths.Resolve(dirs.DataDir, "USER.LST")),
                           "USER.LST is not found.  Make sure DATA dir is correct in Obv/2 config.",
                           dirs.DataDir, "USER.LST"});
 }
@@ -60,16 +66,15 @@ struct Input {
 // The screen may be none of the files the run reads: writing it would
 // replace that file. Compared by device and inode, so links count. An
 // empty name, or a folder at the name, is no file to write.
-void CheckScreen(Console& console, const std::string& screen, std::string_view output_name,
+void CheckScreen(Console& console, const Walked& screen, std::string_view output_name,
                  const std::vector<Input>& inputs) {
   if (output_name.empty())
-    Fail(5, screen, "OutputName is empty: that names the screen folder itself");
-  struct stat st {};
-  if (RetryInterrupted([&] { return Sys().stat(screen.c_str(), &st); }) != 0) return;
-  if (S_ISDIR(st.st_mode)) Fail(5, screen, "is a folder");
-  const File::Identity target{st.st_dev, st.st_ino};
+    Fail(5, screen.shown, "OutputName is empty: that names the screen folder itself");
+  if (!screen.exists) return;
+  if (S_ISDIR(screen.st.st_mode)) Fail(5, screen.shown, "is a folder");
+  const File::Identity target{screen.st.st_dev, screen.st.st_ino};
   auto refuse = [&](const char* what) {
-    console.WriteLine(EscapeControls(screen) + " is " + what + " itself.  Nothing written.");
+    console.WriteLine(EscapeControls(screen.shown) + " is " + what + " itself.  Nothing written.");
     throw Stop(255);
   };
   for (const auto& [what, identity] : inputs) {
@@ -90,55 +95,57 @@ void ExpandTemplate(File& source, BufferedWriter& out, TemplateExpander& expande
 
 void StatisticsRun(Console& console, std::string_view bbs_dir) {
   HostPaths paths(bbs_dir);
-  StatisticsRun(console, paths);
+  StatisticsRun(console, paths, OpenBoardFolder(paths.BbsFolder()));
 }
 
-void StatisticsRun(Console& console, HostPaths& paths) {
+void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board) {
+  const Walker walker(board.trust);
   console.SetTextColor(15);
   console.WriteLine("Tolvane v1.50 by Darvik of <Zelk>");
-  const HostDirectories dirs = LoadHostConfig(console, paths);
-  const LoadedConfig config = LoadConfig(console);
-  File user_list = OpenUserList(console, paths, dirs);
+  const HostDirectories dirs = LoadHostConfig(console, paths, board, walker);
+  board.folder.Reset();  // CONFIG.BBS was the one file opened in it
+  const LoadedConfig config = LoadConfig(console, walker);
+  File user_list = OpenUserList(console, paths, walker, dirs);
 
   // A screen folder on a drive nothing maps is a folder that is not there.
-  const std::optional<std::string> screen_path =
-      paths.Resolve(dirs.ScreenDir, config.record.OutputName.view());
-  const std::optional<std::string> source_path =
-      paths.Resolve(dirs.ScreenDir, config.record.TemplateName.view());
-  if (!screen_path || !source_path) {
+  std::optional<Walked> screen_walk =
+      WalkTo(walker, paths.Resolve(dirs.ScreenDir, config.record.OutputName.view()));
+  std::optional<Walked> source_walk =
+      WalkTo(walker, paths.Resolve(dirs.ScreenDir, config.record.TemplateName.view()));
+  if (!screen_walk || !source_walk) {
     Fail(3, JoinPath(dirs.ScreenDir, config.record.OutputName.view()), "its drive is not mapped");
   }
-  const std::string& output_path = *screen_path;
-  const std::string& template_path = *source_path;
   // The files the run reads: the screen may be none of them, and the
   // clean-up of left-over temporary files beside it must never take one.
   std::vector<Input> inputs;
-  struct stat templ {};
-  if (RetryInterrupted([&] { return Sys().stat(template_path.c_str(), &templ); }) == 0) {
-    inputs.push_back({"the template", {templ.st_dev, templ.st_ino}});
+  if (source_walk->exists) {
+    inputs.push_back({"the template", {source_walk->st.st_dev, source_walk->st.st_ino}});
   }
   inputs.push_back({"USER.LST", user_list.identity()});
   inputs.push_back({"CONFIG.BBS", dirs.ConfigIdentity});
   inputs.push_back({"TVX.CFG", config.identity});
-  CheckScreen(console, output_path, config.record.OutputName.view(), inputs);
-  GuardPath(template_path);  // before anything is written
+  CheckScreen(console, *screen_walk, config.record.OutputName.view(), inputs);
   std::vector<File::Identity> in_use;
   for (const Input& input : inputs) in_use.push_back(input.identity);
-  ReplacementFile screen(output_path, in_use);
-  File source = File::OpenReadOnly(template_path);
+  {
+    // In a block: every descriptor of the run is closed before its last
+    // lines, so that a break is acted on at them.
+    ReplacementFile screen(std::move(*screen_walk), in_use);
+    File source = File::OpenReadOnly(*source_walk);
+    source_walk.reset();
 
-  const Census census = CountUsers(user_list, config.record.AreaCode.view());
-  user_list.Close();
+    const Census census = CountUsers(user_list, config.record.AreaCode.view());
+    user_list.Close();
 
-  TemplateExpander expander(ValuesOf(census));
-  screen.Begin();
-  BufferedWriter out(screen.file());
-  ExpandTemplate(source, out, expander);
-  out.Flush();
-  // Closed before the screen is put in place: after that, nothing may fail.
-  source.Close();
-  screen.Commit();
-
+    TemplateExpander expander(ValuesOf(census));
+    screen.Begin();
+    BufferedWriter out(screen.file());
+    ExpandTemplate(source, out, expander);
+    out.Flush();
+    // Closed before the screen is put in place: after that, nothing may fail.
+    source.Close();
+    screen.Commit();
+  }
   console.WriteLine("Done...");
   console.WriteLine("");
 }

@@ -3,13 +3,15 @@
 
 #include "console/console.h"
 #include "generator/host_paths.h"
+#include "runtime/account_switch.h"
 
 namespace tvx {
 
 // One whole run of the generator, in the current directory, with the value
 // of BBSDIR. Ends by returning (status 0) or by throwing Stop or Failure.
 void StatisticsRun(Console& console, std::string_view bbs_dir);
-// The same with the board's paths already set up from BBSDIR.
-void StatisticsRun(Console& console, HostPaths& paths);
+// The same with the board's paths set up from BBSDIR and its folder open
+// (after the switch of account of a run as root).
+void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board);
 
 }  // namespace tvx

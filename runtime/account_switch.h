@@ -2,21 +2,33 @@
 // A program started as root becomes the account that owns its board before
 // it opens any file of the board: the group, the supplementary groups of
 // that account's entry, then the user id, so that it cannot switch back.
-// From then on the run is exactly that account's run. A board that root
-// owns keeps the run root's, with every path it opens checked
-// (path_guard.h). This is what logrotate's su and cron's per-account
-// tables give, with no setting needed.
+// The owner is read from the folder as opened (fstat of its descriptor),
+// and the run then works relative to that descriptor, so a folder swapped
+// for another one by name cannot choose the account. From then on the run
+// is exactly that account's run. A board that root owns keeps the run
+// root's, and the run then trusts only root's folders, links and steering
+// files (Trust::kRootOnly, path_walk.h). This is what logrotate's su and
+// cron's per-account tables give, with no setting needed.
 #include <optional>
 #include <string>
 
 #include "runtime/call_site.h"
+#include "runtime/descriptor.h"
+#include "runtime/path_walk.h"
 
 namespace tvx {
 
-// folder is the board's folder; "" is the current one. Does nothing unless
-// the effective user id is 0. A folder that cannot be looked at, or none
-// (nullopt: on a drive that nothing maps), leaves the run root's, guarded.
-// A switch that fails ends the run with 5.
-void BecomeOwnerOf(const std::optional<std::string>& folder, CallSite where = CallSite());
+struct BoardFolder {
+  Descriptor folder;  // invalid when the folder is missing or unmapped
+  std::string shown;  // its path for messages, "" for the current folder
+  Trust trust = Trust::kOwnAndRoot;
+};
+
+// folder is the board's folder, "" the current one, nullopt one on a drive
+// that nothing maps. Opens it; run as root, becomes the account that owns
+// it. A missing folder leaves a root run root's, trusting only root. An
+// owner without an account entry, a failed look-up or a failed switch ends
+// the run with 5.
+BoardFolder OpenBoardFolder(const std::optional<std::string>& folder, CallSite where = CallSite());
 
 }  // namespace tvx

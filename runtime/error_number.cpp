@@ -27,19 +27,10 @@ constexpr Mapping kTable[] = {
     {EBUSY, 152},  {ESPIPE, 156}, {EMEDIUMTYPE, 157}, {EIO, 162},
 };
 
-bool ParentMissing(const char* path) {
-  const std::string name(path);
-  const auto slash = name.rfind('/');
-  if (slash == std::string::npos || slash == 0) return false;
-  struct stat st {};
-  return Sys().stat(name.substr(0, slash).c_str(), &st) != 0;
-}
-
 }  // namespace
 
-int ErrorNumber(int err, const char* path) {
+int ErrorNumber(int err) {
   if (err == kNotRegularFile) return 5;
-  if (err == ENOENT && path != nullptr && ParentMissing(path)) return 3;
   for (const Mapping& m : kTable) {
     if (m.err == err) return m.number;
   }
@@ -52,7 +43,7 @@ std::string ErrorText(int err) {
 }
 
 void FailErrno(int err, const char* path, CallSite where) {
-  Fail(ErrorNumber(err, path), path != nullptr ? path : "", ErrorText(err), where);
+  Fail(ErrorNumber(err), path != nullptr ? path : "", ErrorText(err), where);
 }
 
 }  // namespace tvx

@@ -14,10 +14,9 @@ inline constexpr int kGeneralFailure = 162;
 // where a regular file must be. Failure 5, as access denied.
 inline constexpr int kNotRegularFile = 0x10000;
 
-// The failure number for err, raised by an operation on path (which may be
-// empty). ENOENT becomes 3 instead of 2 when a directory on the path is
-// missing.
-int ErrorNumber(int err, const char* path = nullptr);
+// The failure number for err. (A missing folder on a path is 3: the walk
+// to the file tells it, path_walk.h.)
+int ErrorNumber(int err);
 
 // The system's reason for err, as strerror gives it.
 std::string ErrorText(int err);

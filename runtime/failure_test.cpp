@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/error_number.h"
+#include "runtime/file.h"
 #include "runtime/run_reported.h"
 #include "tests/support/temp_dir.h"
 
@@ -46,11 +47,24 @@ TEST(ErrorNumber, MapsTheSystemErrors) {
   for (const Case& c : cases) EXPECT_EQ(ErrorNumber(c.err), c.number) << c.err;
 }
 
+// The walk to a file tells a missing file (2) from a missing folder on
+// its way (3), whatever the letter case asked for.
 TEST(ErrorNumber, AMissingDirectoryOnThePathIsThree) {
   testing::TempDir dir;
-  EXPECT_EQ(ErrorNumber(ENOENT, (dir / "absent.txt").c_str()), 2);
-  EXPECT_EQ(ErrorNumber(ENOENT, (dir / "no-such-dir/absent.txt").c_str()), 3);
-  EXPECT_EQ(ErrorNumber(ENOENT, "plain-name-in-cwd"), 2);
+  testing::WriteAll(dir / "plain", "");
+  auto failure = [](const std::string& path) {
+    try {
+      File::OpenReadOnly(path);
+    } catch (const Failure& f) {
+      return f.number();
+    }
+    return 0;
+  };
+  EXPECT_EQ(failure(dir / "absent.txt"), 2);
+  EXPECT_EQ(failure(dir / "no-such-dir/absent.txt"), 3);
+  EXPECT_EQ(failure(dir / "plain/absent.txt"), 3);
+  EXPECT_EQ(failure("tvx-plain-name-in-cwd"), 2);
+  EXPECT_EQ(failure(dir / "PLAIN"), 0);
 }
 
 // Every way a body can end gives a documented status; the console is

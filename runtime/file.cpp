@@ -7,15 +7,21 @@
 
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
-#include "runtime/path_guard.h"
+#include "runtime/path_walk.h"
 #include "runtime/system_calls.h"
 
 namespace tvx {
 namespace {
 
-int OpenRetrying(const char* path, int flags) {
-  return RetryInterrupted([&] { return Sys().open(path, flags | O_NONBLOCK | O_CLOEXEC, 0); });
+int OpenRetrying(const Walked& walked, int flags) {
+  return RetryInterrupted([&] {
+    return Sys().openat(walked.folder.get(), walked.name.c_str(),
+                        flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  });
 }
+
+// What a walk that found nothing answers an open.
+int MissingError(const Walked& walked) { return walked.folder_missing != 0 ? ENOTDIR : ENOENT; }
 
 }  // namespace
 
@@ -37,29 +43,46 @@ File::~File() {
   if (fd_ >= 0) Sys().close(fd_);
 }
 
-int File::TryOpenReadWrite(const std::string& path, File& out) {
-  GuardPath(path);
-  const int fd = OpenRetrying(path.c_str(), O_RDWR);
+int File::TryOpenReadWrite(const Walked& walked, File& out, struct stat* opened) {
+  if (!walked.exists) return MissingError(walked);
+  // Not opened at all unless the walk found a regular file: opening a
+  // device may act on it.
+  if (!S_ISREG(walked.st.st_mode)) return kNotRegularFile;
+  const int fd = OpenRetrying(walked, O_RDWR);
   if (fd < 0) return errno;
-  File file(fd, path);
+  File file(fd, walked.shown);
   struct stat st {};
   if (RetryInterrupted([&] { return Sys().fstat(fd, &st); }) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return kNotRegularFile;
   if (HasNoWriteBits(st.st_mode)) return EACCES;
+  if (opened != nullptr) *opened = st;
   out = std::move(file);
   return 0;
 }
 
-File File::OpenReadOnly(const std::string& path, CallSite where) {
-  GuardPath(path, where);
-  const int fd = OpenRetrying(path.c_str(), O_RDONLY);
-  if (fd < 0) FailErrno(errno, path.c_str(), where);
-  File file(fd, path);
+File File::OpenReadOnly(const Walked& walked, CallSite where) {
+  if (!walked.exists) {
+    const int err = MissingError(walked);
+    Fail(err == ENOTDIR ? 3 : 2, walked.shown,
+         ErrorText(walked.folder_missing ? walked.folder_missing : err), where);
+  }
+  if (!S_ISREG(walked.st.st_mode)) FailErrno(kNotRegularFile, walked.shown.c_str(), where);
+  const int fd = OpenRetrying(walked, O_RDONLY);
+  if (fd < 0) FailErrno(errno, walked.shown.c_str(), where);
+  File file(fd, walked.shown);
   struct stat st {};
   if (RetryInterrupted([&] { return Sys().fstat(fd, &st); }) != 0)
-    FailErrno(errno, path.c_str(), where);
-  if (!S_ISREG(st.st_mode)) FailErrno(kNotRegularFile, path.c_str(), where);
+    FailErrno(errno, walked.shown.c_str(), where);
+  if (!S_ISREG(st.st_mode)) FailErrno(kNotRegularFile, walked.shown.c_str(), where);
   return file;
+}
+
+int File::TryOpenReadWrite(const std::string& path, File& out) {
+  return TryOpenReadWrite(Walker().Walk(AT_FDCWD, "", path), out);
+}
+
+File File::OpenReadOnly(const std::string& path, CallSite where) {
+  return OpenReadOnly(Walker().Walk(AT_FDCWD, "", path, where), where);
 }
 
 File::Identity File::identity(CallSite where) {

@@ -2,6 +2,7 @@
 // An open file descriptor with the transfer rules of both programs: EINTR is
 // retried, short transfers are continued, and every failure is raised with
 // its failure number at the caller's site.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -11,6 +12,8 @@
 #include "runtime/call_site.h"
 
 namespace tvx {
+
+struct Walked;
 
 // A file none of whose write permission bits is set counts as read-only,
 // whoever runs the program.
@@ -27,13 +30,20 @@ class File {
   File& operator=(const File&) = delete;
   ~File();  // closes quietly if still open
 
-  // Opens an existing regular file for reading and writing. A file none of
-  // whose write permission bits is set counts as read-only and does not
-  // open, whoever runs the program. Opened without blocking, so that a pipe
-  // or a device at the name cannot hold the run up; anything but a regular
-  // file gives kNotRegularFile. Returns the errno on failure, 0 on success.
+  // Opens an existing regular file for reading and writing: the last part
+  // of a walk (path_walk.h), relative to its folder and without following
+  // a link, so that the file opened is the one the walk checked. A file
+  // none of whose write permission bits is set counts as read-only and
+  // does not open, whoever runs the program. Opened without blocking, so
+  // that a pipe or a device at the name cannot hold the run up; anything
+  // but a regular file gives kNotRegularFile. Returns the errno on failure
+  // (ENOTDIR for a folder on the way that is missing), 0 on success; st
+  // gets what was opened.
+  static int TryOpenReadWrite(const Walked& walked, File& out, struct stat* st = nullptr);
+  // The same, read-only; a failure is raised (3 for a missing folder).
+  static File OpenReadOnly(const Walked& walked, CallSite where = CallSite());
+  // By path, walked from the current folder by the default rules.
   static int TryOpenReadWrite(const std::string& path, File& out);
-  // The same, read-only; a failure is raised.
   static File OpenReadOnly(const std::string& path, CallSite where = CallSite());
 
   // The device and inode of the open file.

@@ -2,73 +2,46 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
+#include <ctime>
 
 #include "runtime/diagnostics.h"
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
-#include "runtime/path_guard.h"
-#include "runtime/signals.h"
 #include "runtime/system_calls.h"
 
 namespace tvx {
 namespace {
 
-constexpr int kMaxLinks = 40;  // as the kernel allows, then ELOOP
-
-std::string DirectoryOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string FolderName(const std::string& path) {
-  const std::string dir = DirectoryOf(path);
-  return dir.empty() ? "." : dir;
-}
-
-// Follows a chain of symbolic links at path to its end, which need not
-// exist: a dangling link is written through, as an open that creates the
-// file would do.
-std::string ResolveLinks(const std::string& path, CallSite where) {
-  std::string current = path;
-  for (int hops = 0;; ++hops) {
-    char target[PATH_MAX];
-    const ssize_t n =
-        RetryInterrupted([&] { return Sys().readlink(current.c_str(), target, sizeof target); });
-    if (n < 0) {
-      if (errno == EINVAL || errno == ENOENT) return current;  // not a link, or nothing there
-      FailErrno(errno, current.c_str(), where);
-    }
-    if (hops == kMaxLinks) FailErrno(ELOOP, current.c_str(), where);
-    const std::string next(target, static_cast<size_t>(n));
-    current = next[0] == '/' ? next : DirectoryOf(current) + next;
-  }
-}
+constexpr int kMaxTries = 100;  // names taken by other files, then EEXIST
 
 bool SameInode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether the name still leads to the open file.
-bool NameLeadsTo(const std::string& name, int fd) {
+// Whether the name in folder still leads to the open file.
+bool NameLeadsTo(int folder, const char* name, int fd) {
   struct stat by_name {};
   struct stat by_fd {};
-  return Sys().lstat(name.c_str(), &by_name) == 0 && Sys().fstat(fd, &by_fd) == 0 &&
-         SameInode(by_name, by_fd);
+  return Sys().fstatat(folder, name, &by_name, AT_SYMLINK_NOFOLLOW) == 0 &&
+         Sys().fstat(fd, &by_fd) == 0 && SameInode(by_name, by_fd);
 }
 
 mode_t CurrentUmask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
+  const mode_t mask = Sys().umask(0);
+  Sys().umask(mask);
   return mask;
 }
 
-std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string FolderOf(const std::string& shown) {
+  const auto slash = shown.rfind('/');
+  return slash == std::string::npos ? std::string() : shown.substr(0, slash + 1);
+}
 
 // Whether name (without folder) is one of this program's temporary names.
 bool IsTemporaryName(const char* name) {
@@ -85,17 +58,40 @@ bool IsTemporaryName(const char* name) {
   return true;
 }
 
+// A fresh temporary name: the prefix and six random letters and digits.
+std::string TemporaryName() {
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char random[6] = {};
+  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    // No entropy yet (early boot): the clock and the process will do, as
+    // the name need only be unused, which O_EXCL checks.
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t x = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(::getpid()) << 32);
+    for (unsigned char& r : random)
+      r = static_cast<unsigned char>((x = x * 6364136223846793005u + 1) >> 56);
+  }
+  std::string name = kTemporaryPrefix;
+  for (const unsigned char r : random) name += kChars[r % (sizeof kChars - 1)];
+  return name;
+}
+
 }  // namespace
 
-void RemoveLeftoverTemporaries(const std::string& folder, const std::vector<File::Identity>& keep) {
-  const std::string dir = folder.empty() ? "." : folder;
-  DIR* listing = Sys().opendir(dir.c_str());
-  if (listing == nullptr) return;
-  const std::string prefix = folder.empty() ? std::string() : folder;
+void RemoveLeftoverTemporaries(int folder, const std::vector<File::Identity>& keep) {
+  const int list_fd = Sys().openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (list_fd < 0) return;
+  DIR* listing = nullptr;
+  while ((listing = Sys().fdopendir(list_fd)) == nullptr && errno == EINTR) {
+  }
+  if (listing == nullptr) {
+    Sys().close(list_fd);
+    return;
+  }
   while (const dirent* entry = Sys().readdir(listing)) {
     if (!IsTemporaryName(entry->d_name)) continue;
-    const std::string name = prefix + entry->d_name;
-    const int fd = Sys().open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+    const char* name = entry->d_name;
+    const int fd = Sys().openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) continue;
     struct stat st {};
     // A run that is writing it holds the lock; a killed run holds none.
@@ -104,8 +100,8 @@ void RemoveLeftoverTemporaries(const std::string& folder, const std::vector<File
              keep.end();
     };
     if (Sys().fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !kept() &&
-        Sys().flock(fd, LOCK_EX | LOCK_NB) == 0 && NameLeadsTo(name, fd)) {
-      Sys().unlink(name.c_str());
+        Sys().flock(fd, LOCK_EX | LOCK_NB) == 0 && NameLeadsTo(folder, name, fd)) {
+      Sys().unlinkat(folder, name, 0);
     }
     Sys().close(fd);
   }
@@ -114,65 +110,81 @@ void RemoveLeftoverTemporaries(const std::string& folder, const std::vector<File
 
 ReplacementFile::ReplacementFile(const std::string& path, std::vector<File::Identity> in_use,
                                  CallSite where)
-    : target_((GuardPath(path, where), ResolveLinks(path, where))), in_use_(std::move(in_use)) {
-  struct stat st {};
-  if (RetryInterrupted([&] { return Sys().lstat(target_.c_str(), &st); }) != 0) {
-    if (errno != ENOENT) FailErrno(errno, target_.c_str(), where);
+    : ReplacementFile(Walker().Walk(AT_FDCWD, "", path, where), std::move(in_use), where) {}
+
+ReplacementFile::ReplacementFile(Walked screen, std::vector<File::Identity> in_use, CallSite where)
+    : folder_(std::move(screen.folder)),
+      name_(std::move(screen.name)),
+      target_(std::move(screen.shown)),
+      in_use_(std::move(in_use)) {
+  if (screen.folder_missing != 0) Fail(3, target_, ErrorText(screen.folder_missing), where);
+  if (!screen.exists) {
     CreateTemporary(nullptr, where);  // a new screen
     return;
   }
-  in_use_.push_back({st.st_dev, st.st_ino});  // the screen is no left-over
-  // Only a regular file is replaced: never a folder, a pipe or a device.
-  if (!S_ISREG(st.st_mode)) {
-    Fail(5, target_, S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file", where);
+  in_use_.push_back({screen.st.st_dev, screen.st.st_ino});  // the screen is no left-over
+  // Only a regular file is replaced: never a folder, a pipe or a device,
+  // which are not even opened.
+  if (!S_ISREG(screen.st.st_mode)) {
+    Fail(5, target_, S_ISDIR(screen.st.st_mode) ? "is a folder" : "not a regular file", where);
   }
+  if (HasNoWriteBits(screen.st.st_mode)) Fail(5, target_, "is read-only", where);
+  // The screen as it is, opened for writing (EACCES 5, EROFS 150): what
+  // the checks below look at, and what the in-place path writes.
+  old_ = Descriptor(RetryInterrupted([&] {
+    return Sys().openat(folder_.get(), name_.c_str(),
+                        O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  }));
+  if (!old_.valid()) {
+    if (errno == ELOOP) Fail(5, target_, "became a link while it was opened", where);
+    FailErrno(errno, target_.c_str(), where);
+  }
+  struct stat st {};
+  if (RetryInterrupted([&] { return Sys().fstat(old_.get(), &st); }) != 0) {
+    FailErrno(errno, target_.c_str(), where);
+  }
+  if (!S_ISREG(st.st_mode)) Fail(5, target_, "not a regular file", where);
   if (HasNoWriteBits(st.st_mode)) Fail(5, target_, "is read-only", where);
-  if (RetryInterrupted(
-          [&] { return Sys().faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS); }) != 0) {
-    FailErrno(errno, target_.c_str(), where);  // EACCES 5, EROFS 150
-  }
-  const std::string folder = FolderName(target_);
+  in_use_.push_back({st.st_dev, st.st_ino});
   const int folder_access = RetryInterrupted(
-      [&] { return Sys().faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS); });
-  if (folder_access != 0 && errno != EACCES) FailErrno(errno, folder.c_str(), where);
+      [&] { return Sys().faccessat(folder_.get(), ".", W_OK | X_OK, AT_EACCESS); });
+  if (folder_access != 0 && errno != EACCES) FailErrno(errno, FolderOf(target_).c_str(), where);
   in_place_ = folder_access != 0 || st.st_nlink > 1;
   if (!in_place_) {
     // A sticky folder lets only the owner of the screen or of the folder
     // (or root) rename over it.
     struct stat dir {};
-    if (RetryInterrupted([&] { return Sys().stat(folder.c_str(), &dir); }) != 0) {
-      FailErrno(errno, folder.c_str(), where);
+    if (RetryInterrupted([&] { return Sys().fstatat(folder_.get(), "", &dir, AT_EMPTY_PATH); }) !=
+        0) {
+      FailErrno(errno, FolderOf(target_).c_str(), where);
     }
-    const uid_t self = ::geteuid();
+    const uid_t self = Sys().geteuid();
     in_place_ =
         (dir.st_mode & S_ISVTX) != 0 && self != 0 && st.st_uid != self && dir.st_uid != self;
   }
   if (!in_place_) {
-    if (CreateTemporary(&st, where)) return;
+    const bool carried = CreateTemporary(&st, where);
+    if (carried) {
+      old_.Reset();
+      return;
+    }
     // An attribute that cannot be carried over: the screen keeps its own.
     file_ = File();
     pending_.Drop();
     in_place_ = true;
   }
-  OpenInPlace(where);
-}
-
-void ReplacementFile::OpenInPlace(CallSite where) {
-  const int fd = RetryInterrupted([&] {
-    return Sys().open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-  });
-  if (fd < 0) FailErrno(errno, target_.c_str(), where);
-  file_ = File(fd, target_);
+  file_ = File(old_.Release(), target_);
 }
 
 // The old screen's extended attributes (its ACL among them) onto the
-// temporary file. A file system without them has none to carry.
+// temporary file, read from the screen as opened. A file system without
+// them has none to carry.
 bool ReplacementFile::CopyAttributes(CallSite where) {
   std::vector<char> names(1024);
   ssize_t size = 0;
   for (;;) {
-    size = RetryInterrupted(
-        [&] { return Sys().listxattr(target_.c_str(), names.data(), names.size()); });
+    size =
+        RetryInterrupted([&] { return Sys().flistxattr(old_.get(), names.data(), names.size()); });
     if (size >= 0) break;
     if (errno == ENOTSUP) return true;
     if (errno != ERANGE) FailErrno(errno, target_.c_str(), where);
@@ -184,7 +196,7 @@ bool ReplacementFile::CopyAttributes(CallSite where) {
     ssize_t length = 0;
     for (;;) {
       length = RetryInterrupted(
-          [&] { return Sys().getxattr(target_.c_str(), name, value.data(), value.size()); });
+          [&] { return Sys().fgetxattr(old_.get(), name, value.data(), value.size()); });
       if (length >= 0) break;
       if (errno == ENODATA) break;  // removed meanwhile
       if (errno != ERANGE) FailErrno(errno, target_.c_str(), where);
@@ -201,34 +213,34 @@ bool ReplacementFile::CopyAttributes(CallSite where) {
 }
 
 bool ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
-  RemoveLeftoverTemporaries(DirectoryOf(target_), in_use_);
-  const std::string folder = FolderName(target_);
-  pending_.folder = RetryInterrupted(
-      [&] { return Sys().open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0); });
-  if (pending_.folder < 0) {
-    const int err = errno;  // reported as creating the screen would be
-    Fail(ErrorNumber(err, target_.c_str()), target_, ErrorText(err), where);
-  }
-  for (;;) {
+  if (!folder_.valid()) Fail(3, target_, ErrorText(ENOENT), where);
+  RemoveLeftoverTemporaries(folder_.get(), in_use_);
+  pending_.folder = folder_.get();
+  for (int tries = 0;; ++tries) {
     // Short whatever the screen is called, so that a name near the file
     // system's limit still leaves room for it.
-    std::string name = DirectoryOf(target_) + kTemporaryPrefix + "XXXXXX";
+    const std::string name = TemporaryName();
     int fd = -1;
     {
       TerminationBlock block;
-      fd = RetryInterrupted([&] { return Sys().mkostemp(name.data(), O_CLOEXEC); });
+      fd = RetryInterrupted([&] {
+        return Sys().openat(folder_.get(), name.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      });
       if (fd < 0) {
         const int err = errno;
-        Fail(ErrorNumber(err, name.c_str()), target_, ErrorText(err), where);
+        if (err == EEXIST && tries < kMaxTries) continue;
+        // Reported as creating the screen would be.
+        Fail(ErrorNumber(err), target_, ErrorText(err), where);
       }
-      temporary_ = name;
+      temporary_ = FolderOf(target_) + name;
       file_ = File(fd, target_);
-      pending_.path = name;
+      pending_.name = name;
       pending_.active = true;
-      SetPendingFile(pending_.folder, BaseName(name).c_str());
+      SetPendingFile(folder_.get(), name.c_str());
     }
     if (RetryInterrupted([&] { return Sys().flock(fd, LOCK_EX); }) != 0) {
-      FailErrno(errno, name.c_str(), where);
+      FailErrno(errno, temporary_.c_str(), where);
     }
     // Another run's clean-up may have taken the file before it was locked;
     // then the name is no longer this run's to remove.
@@ -237,9 +249,11 @@ bool ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
     if (RetryInterrupted([&] { return Sys().fstat(fd, &by_fd); }) != 0) {
       FailErrno(errno, target_.c_str(), where);
     }
-    if (RetryInterrupted([&] { return Sys().lstat(name.c_str(), &by_name); }) != 0 &&
+    if (RetryInterrupted([&] {
+          return Sys().fstatat(folder_.get(), name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW);
+        }) != 0 &&
         errno != ENOENT) {
-      FailErrno(errno, name.c_str(), where);
+      FailErrno(errno, temporary_.c_str(), where);
     }
     if (SameInode(by_name, by_fd)) break;
     pending_.active = false;
@@ -265,57 +279,62 @@ bool ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
 }
 
 void ReplacementFile::Pending::Drop() {
-  if (active) {
-    TerminationBlock block;
-    // Retried by hand: a destructor may not end the run on a break.
-    while (Sys().unlink(path.c_str()) != 0 && errno == EINTR) {
-    }
-    active = false;
-    SetPendingFile(-1, nullptr);
+  if (!active) return;
+  TerminationBlock block;
+  // Retried by hand: a destructor may not end the run on a break.
+  while (Sys().unlinkat(folder, name.c_str(), 0) != 0 && errno == EINTR) {
   }
-  if (folder >= 0) Sys().close(folder);
-  folder = -1;
+  active = false;
+  SetPendingFile(-1, nullptr);
 }
 
 ReplacementFile::Pending::~Pending() { Drop(); }
 
 void ReplacementFile::Begin(CallSite where) {
   if (!in_place_) return;
-  // Held until the close after the sync: another run waits, then truncates
-  // and writes its own whole screen, never a mix of the two.
+  // Held until the close after the sync: another run waits, then writes
+  // its own whole screen, never a mix of the two.
   if (RetryInterrupted([&] { return Sys().flock(file_.fd(), LOCK_EX); }) != 0) {
     FailErrno(errno, target_.c_str(), where);
   }
-  if (RetryInterrupted([&] { return Sys().ftruncate(file_.fd(), 0); }) != 0) {
-    FailErrno(errno, target_.c_str(), where);
-  }
+  // From here to the sync a termination waits, so that it cannot cut the
+  // screen short; the old bytes are written over, not cut first.
+  writing_.emplace();
 }
 
 void ReplacementFile::Commit(CallSite where) {
-  file_.Sync(where);
   if (in_place_) {
+    const off_t end = RetryInterrupted([&] { return Sys().lseek(file_.fd(), 0, SEEK_CUR); });
+    if (end < 0) FailErrno(errno, target_.c_str(), where);
+    if (RetryInterrupted([&] { return Sys().ftruncate(file_.fd(), end); }) != 0) {
+      FailErrno(errno, target_.c_str(), where);
+    }
+    file_.Sync(where);
     file_.Close(where);
+    writing_.reset();
     return;
   }
+  file_.Sync(where);
   {
     TerminationBlock block;
     // Renamed while still open and locked, so that no clean-up takes it.
-    if (RetryInterrupted([&] { return Sys().rename(temporary_.c_str(), target_.c_str()); }) != 0) {
+    if (RetryInterrupted([&] {
+          return Sys().renameat(folder_.get(), pending_.name.c_str(), folder_.get(), name_.c_str());
+        }) != 0) {
       FailErrno(errno, target_.c_str(), where);
     }
     pending_.active = false;
     SetPendingFile(-1, nullptr);
   }
-  pending_.Drop();  // closes the folder; nothing left to remove
   // The new screen is in place: what follows cannot take it back.
   try {
     file_.Close(where);
   } catch (const Failure&) {
     Diagnose("warning: " + target_ + ": closing the new screen failed");
   }
-  const std::string folder = FolderName(target_);
+  const std::string folder = FolderOf(target_).empty() ? "." : FolderOf(target_);
   const int fd = RetryInterrupted(
-      [&] { return Sys().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
+      [&] { return Sys().openat(folder_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
   if (fd < 0) {
     Diagnose("warning: " + folder +
              ": cannot open the folder to sync the new name: " + std::strerror(errno));

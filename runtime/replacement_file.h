@@ -15,17 +15,27 @@
 // the screen may, the folder refuses the rename (sticky, with the screen
 // another account's), the screen has other hard links (which a rename would
 // cut off), or an attribute cannot be carried over, the screen is rewritten
-// in place: locked, truncated at Begin, written, synced, so that two runs
-// at once leave one run's whole screen. A failure after Begin leaves it
-// partly written.
+// in place: locked at Begin, written over its old bytes, cut to the new
+// length, synced, so that two runs at once leave one run's whole screen.
+// The terminating signals wait from Begin to the sync; a failure after
+// Begin, or a SIGKILL, leaves the new bytes written so far followed by the
+// rest of the old screen, never an empty one.
+//
+// Everything is done relative to the folder the walk to the screen ended
+// in, and the screen itself is opened without following a link, so what
+// the walk checked is what is replaced.
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "runtime/call_site.h"
+#include "runtime/descriptor.h"
 #include "runtime/file.h"
+#include "runtime/path_walk.h"
+#include "runtime/signals.h"
 
 namespace tvx {
 
@@ -38,11 +48,15 @@ inline constexpr size_t kTemporaryNameLength = sizeof kTemporaryPrefix - 1 + 6;
 
 class ReplacementFile {
  public:
-  // Follows symbolic links at path, dangling ones too, to the file to write.
-  // Fails as creating it would: 3 for a missing folder, 5 when it is not a
-  // regular file or is read-only, 150 on a read-only file system. The
-  // clean-up of left-over temporary files never removes one of in_use (the
-  // files the run reads), nor the screen itself.
+  // screen is where the walk to it ended: links, dangling ones too, have
+  // been followed to the file to write. Fails as creating it would: 3 for
+  // a missing folder, 5 when it is not a regular file or is read-only, 150
+  // on a read-only file system. The clean-up of left-over temporary files
+  // never removes one of in_use (the files the run reads), nor the screen
+  // itself.
+  explicit ReplacementFile(Walked screen, std::vector<File::Identity> in_use = {},
+                           CallSite where = CallSite());
+  // By path, walked from the current folder by the default rules.
   explicit ReplacementFile(const std::string& path, std::vector<File::Identity> in_use = {},
                            CallSite where = CallSite());
   ReplacementFile(const ReplacementFile&) = delete;
@@ -51,8 +65,8 @@ class ReplacementFile {
   File& file() { return file_; }
   const std::string& temporary_path() const { return temporary_; }
 
-  // Before the first byte is written: in place, the screen is locked and
-  // truncated; the lock holds until Commit has synced it.
+  // Before the first byte is written: in place, the screen is locked, and
+  // the terminating signals wait, until Commit has synced it.
   void Begin(CallSite where = CallSite());
   // Syncs the new bytes and puts them in place. After the rename, a failure
   // to close or to sync the folder is only a warning: the new screen is in
@@ -61,12 +75,12 @@ class ReplacementFile {
 
  private:
   // Removes the temporary file unless it has been renamed; a member, so
-  // that it also acts when the constructor fails half-way.
-  // The folder is held open so that a signal handler can remove the file
-  // by its short name, however long the folder's path.
+  // that it also acts when the constructor fails half-way. Removed
+  // relative to the folder, so that a signal handler can do it by the
+  // short name, however long the folder's path.
   struct Pending {
-    std::string path;
-    int folder = -1;
+    int folder = -1;  // the replacement's folder_, not owned
+    std::string name;
     bool active = false;
     void Drop();
     ~Pending();
@@ -75,21 +89,23 @@ class ReplacementFile {
   // False when an attribute of old could not be carried over.
   bool CreateTemporary(const struct stat* old, CallSite where);
   bool CopyAttributes(CallSite where);
-  void OpenInPlace(CallSite where);
 
-  std::string target_;
+  Descriptor folder_;   // where the screen is; declared first, closed last
+  std::string name_;    // the screen's name in it
+  std::string target_;  // the screen's path, for messages
   std::vector<File::Identity> in_use_;
   std::string temporary_;
   bool in_place_ = false;
-  Pending pending_;  // declared before file_: the file is closed first
+  Descriptor old_;                           // the screen as it was, when there was one
+  std::optional<TerminationBlock> writing_;  // in place: from Begin to the sync
+  Pending pending_;                          // declared before file_: the file is closed first
   File file_;
 };
 
-// Removes the temporary files in folder (empty: the current one) that runs
-// killed outright left behind: those of this program's names that no
-// running program holds locked. Best effort: what cannot be read is left.
-// Never one of keep.
-void RemoveLeftoverTemporaries(const std::string& folder,
-                               const std::vector<File::Identity>& keep = {});
+// Removes the temporary files in folder (a descriptor) that runs killed
+// outright left behind: those of this program's names that no running
+// program holds locked. Best effort: what cannot be read is left. Never
+// one of keep.
+void RemoveLeftoverTemporaries(int folder, const std::vector<File::Identity>& keep = {});
 
 }  // namespace tvx

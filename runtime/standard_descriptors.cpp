@@ -13,7 +13,7 @@ void OpenMissingStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     // The lowest free descriptor is this one, as the lower ones are open.
-    const int null = Sys().open("/dev/null", O_RDWR, 0);
+    const int null = Sys().openat(AT_FDCWD, "/dev/null", O_RDWR, 0);
     if (null >= 0 && null != fd) Sys().close(null);
   }
 }

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -12,6 +13,18 @@
 
 #include "runtime/failure.h"
 #include "runtime/signals.h"
+
+// The C library has no wrapper of its own for openat2; a kernel without
+// the call answers ENOSYS, and the walker then goes part by part.
+static int openat2(int folder, const char* path, const struct open_how* how) {
+#ifdef SYS_openat2
+  return static_cast<int>(::syscall(SYS_openat2, folder, path, how, sizeof *how));
+#else
+  (void)folder, (void)path, (void)how;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
 
 namespace tvx {
 namespace {

@@ -26,7 +26,6 @@
 #include "runtime/account_switch.h"
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
-#include "runtime/path_guard.h"
 #include "runtime/run_reported.h"
 #include "runtime/signals.h"
 #include "tests/support/board.h"
@@ -142,12 +141,10 @@ class SweepBoard {
     LineTerminal terminal(null, false, false);
     Console console(terminal);
     console.Open();
-    // As root, the run checks every path it opens, as a run that stays
-    // root does (the board is root's).
-    SetPathGuard(::geteuid() == 0);
+    // As root, the board is root's: the run stays root and trusts only
+    // root's folders, links and steering files, as tvx does.
     const Outcome outcome = RunIn(
         board.root(), fault, [&] { StatisticsRun(console, board.Path("bbs/")); }, second);
-    SetPathGuard(false);
     ::close(null);
     return outcome;
   }
@@ -199,7 +196,8 @@ void SweepTvx(bool lower_case, bool mapped = true) {
     EXPECT_EQ(b.Inputs(), b.inputs_before) << what;  // the inputs are never written
     // Whoever may read the screen still may; unless a false "not there"
     // made the run take the screen for a new one.
-    if (!((fault.op == Op::lstat || fault.op == Op::opendir) && fault.err == ENOENT)) {
+    if (!((fault.op == Op::fstatat || fault.op == Op::fdopendir || fault.op == Op::openat) &&
+          fault.err == ENOENT)) {
       EXPECT_EQ(b.Attribute(), "main") << what;
     }
     if (b.Files() != b.ExpectedFiles()) {
@@ -208,7 +206,9 @@ void SweepTvx(bool lower_case, bool mapped = true) {
       // run's clean-up (the next run in the folder removes it); in a look-up
       // it writes the screen under the name TVX.CFG spells, as for a board
       // without one.
-      EXPECT_TRUE((fault.op == Op::lstat || fault.op == Op::opendir) && fault.err == ENOENT)
+      EXPECT_TRUE(
+          (fault.op == Op::fstatat || fault.op == Op::fdopendir || fault.op == Op::openat) &&
+          fault.err == ENOENT)
           << what;
       const std::vector<std::string> expected = b.ExpectedFiles();
       for (const std::string& f : b.Files()) {
@@ -267,13 +267,36 @@ TEST(FaultInjection, TvxWhenTheListIsCutShortWhileMapped) {
 }
 
 // A read-only file system gives 150, whether the screen is there already
-// (its write check fails) or is new (its temporary file cannot be made).
+// (it does not open for writing) or is new (its temporary file cannot be
+// made).
 TEST(FaultInjection, TvxOnAReadOnlyFileSystem) {
   SweepBoard b;
-  EXPECT_EQ(b.Run({Op::faccessat, 1, EROFS}).status, 150);
+  WriteAll(b.Screen(), SweepBoard::kPrevious);
+  SystemCalls writes = RealSystemCalls();
+  writes.openat = [](int folder, const char* name, int flags, mode_t mode) {
+    if ((flags & O_ACCMODE) == O_WRONLY) {
+      errno = EROFS;
+      return -1;
+    }
+    return RealSystemCalls().openat(folder, name, flags, mode);
+  };
+  Sys() = writes;
+  EXPECT_EQ(b.RunTvx({}).status, 150);
+  Sys() = RealSystemCalls();
   EXPECT_EQ(b.ScreenBytes(), SweepBoard::kPrevious);
   ::unlink(b.Screen().c_str());
-  EXPECT_EQ(b.RunTvx({Op::mkostemp, 1, EROFS}).status, 150);
+  SystemCalls calls = RealSystemCalls();
+  calls.openat = [](int folder, const char* name, int flags, mode_t mode) {
+    if ((flags & O_CREAT) != 0) {
+      errno = EROFS;
+      return -1;
+    }
+    return RealSystemCalls().openat(folder, name, flags, mode);
+  };
+  Sys() = calls;
+  const int status = b.RunTvx({}).status;
+  Sys() = RealSystemCalls();
+  EXPECT_EQ(status, 150);
   EXPECT_EQ(b.Files(), std::vector<std::string>{"TVXFRAME.ANS"});
 }
 
@@ -284,7 +307,7 @@ TEST(FaultInjection, TvxWhenTheTemporaryFileCannotBeRemoved) {
   SweepBoard b;
   for (const int err : kErrors) {
     if (err == 0) continue;
-    const Outcome outcome = b.Run({Op::write, 1, ENOSPC}, {Op::unlink, 1, err});
+    const Outcome outcome = b.Run({Op::write, 1, ENOSPC}, {Op::unlinkat, 1, err});
     const std::string what =
         "unlink " + std::to_string(err) + " -> " + std::to_string(outcome.status);
     EXPECT_EQ(outcome.status, 101) << what;
@@ -326,7 +349,7 @@ TEST(FaultInjection, TvxRewritingInPlace) {
     const std::string what = label + " -> " + std::to_string(outcome.status);
     // Still one file; unless a false "not there" made the run write a new
     // screen, as it would for a screen that had gone.
-    if (!(fault.op == Op::lstat && fault.err == ENOENT)) {
+    if (!(fault.op == Op::fstatat && fault.err == ENOENT)) {
       EXPECT_EQ(through_link, b.ScreenBytes()) << what;
     }
     ASSERT_TRUE(outcome.fired) << what;
@@ -425,7 +448,7 @@ TEST(FaultInjection, TheAccountSwitchEndsWith5WhenAStepFails) {
       {
         FaultInjector injector(fault);
         try {
-          BecomeOwnerOf(dir / "board");
+          const BoardFolder board = OpenBoardFolder(dir / "board");
           r.status = 0;
         } catch (const Failure& f) {
           r.status = f.number();
@@ -456,10 +479,28 @@ TEST(FaultInjection, TheAccountSwitchEndsWith5WhenAStepFails) {
       EXPECT_EQ(r.uid, 0u) << OpName(op) << " " << err;  // the run ends here
     }
   }
-  // A folder that cannot be looked at leaves the run root's, guarded.
-  const Result unseen = run({Op::stat, 1, EACCES});
-  EXPECT_EQ(unseen.status, 0);
+  // A folder that cannot be looked at ends the run as root: nothing of the
+  // board is opened by a run that does not know whose it is.
+  const Result unseen = run({Op::fstatat, 1, EACCES});
+  EXPECT_EQ(unseen.status, 5);
   EXPECT_EQ(unseen.uid, 0u);
+  // No account entry for the owner, or a look-up that fails: 5, still
+  // root, never a run with the folder's group.
+  for (const int err : {0, EIO}) {
+    static int answer;
+    answer = err;
+    SystemCalls calls = RealSystemCalls();
+    calls.getpwuid_r = [](uid_t, passwd*, char*, size_t, passwd** found) {
+      *found = nullptr;
+      return answer;
+    };
+    Sys() = calls;
+    const Result r = run({});
+    Sys() = RealSystemCalls();
+    EXPECT_EQ(r.status, 5) << err;
+    EXPECT_EQ(r.uid, 0u) << err;
+    EXPECT_EQ(r.gid, 0u) << err;
+  }
 }
 
 TEST(FaultInjection, TheEditorsSaveLosesNothing) {

@@ -133,12 +133,13 @@ const Case kCases[] = {
        return std::string();
      },
      255, "USER.LST is not found."},
-    {"a folder with both USER.LST and user.lst", "upper",
+    {"a folder with user.lst and User.Lst but no USER.LST: the lower case, with a warning", "upper",
      [](Layout& l, RunOptions&) {
-       WriteAll(l.bbs + l.data + "user.lst", "not the user list");
+       ::rename((l.bbs + l.data + "USER.LST").c_str(), (l.bbs + l.data + "user.lst").c_str());
+       WriteAll(l.bbs + l.data + "User.Lst", "not the user list");
        return Below(l, l.bbs + l.screens + "TVX.ANS");
      },
-     0, "using USER.LST"},
+     0, "2 files named USER.LST but for letter case; using user.lst"},
     {"the same-file guard on the names found: a screen named USER.LST is user.lst", "lower",
      [](Layout& l, RunOptions&) {
        SetHostDirs(l, "C:\\BBS\\DATA\\", "C:\\BBS\\DATA\\");

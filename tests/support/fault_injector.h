@@ -25,7 +25,7 @@ const char* OpName(Op op);
 // raised before the nth call of any operation, which then runs, or with err
 // set fails with err (EINTR: as a call blocked when the signal came).
 struct Fault {
-  Op op = Op::open;
+  Op op = Op::openat;
   int nth = 0;  // 0: no fault, only counting; -1: every call of op
   int err = 0;
   int signal = 0;

@@ -1,4 +1,4 @@
-#include "runtime/name_lookup.h"
+#include "runtime/path_walk.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,11 +8,14 @@
 namespace tvx {
 namespace {
 
+// The path a walk from the current folder ends at, as messages show it.
+std::string FindPath(const std::string& path) { return Walker().Walk(AT_FDCWD, "", path).shown; }
+
 using testing::TempDir;
 using testing::WriteAll;
 
 // Which spelling is taken, for each set of files in the folder.
-TEST(FindPath, TakesTheExactNameThenUpperThenLowerThenTheFirstOther) {
+TEST(PathWalk, TakesTheExactNameThenUpperThenLowerThenTheFirstOther) {
   struct Case {
     std::vector<std::string> files;
     const char* wanted;
@@ -32,7 +35,7 @@ TEST(FindPath, TakesTheExactNameThenUpperThenLowerThenTheFirstOther) {
   }
 }
 
-TEST(FindPath, LooksUpEveryFolderOnThePath) {
+TEST(PathWalk, LooksUpEveryFolderOnThePath) {
   TempDir dir;
   ::mkdir((dir / "bbs").c_str(), 0755);
   ::mkdir((dir / "bbs/Data").c_str(), 0755);
@@ -41,11 +44,11 @@ TEST(FindPath, LooksUpEveryFolderOnThePath) {
   EXPECT_EQ(FindPath(dir / "BBS/gone/USER.LST"), dir / "bbs/gone/USER.LST");
 }
 
-TEST(FindPath, KeepsRelativeAndSpecialParts) {
+TEST(PathWalk, KeepsRelativeAndSpecialParts) {
   TempDir dir;
   ::mkdir((dir / "screens").c_str(), 0755);
   WriteAll(dir / "screens/tvx.ans", "");
-  EXPECT_EQ(FindPath(dir / "SCREENS/../SCREENS/./TVX.ANS"), dir / "screens/../screens/./tvx.ans");
+  EXPECT_EQ(FindPath(dir / "SCREENS/../SCREENS/./TVX.ANS"), dir / "screens/../screens/tvx.ans");
   EXPECT_EQ(FindPath("tvx-no-such-name"), "tvx-no-such-name");
   EXPECT_EQ(FindPath(""), "");
 }

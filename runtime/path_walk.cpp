@@ -1,0 +1,351 @@
+#include "runtime/path_walk.h"
+
+#include <linux/openat2.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include "runtime/account_names.h"
+#include "runtime/diagnostics.h"
+#include "runtime/error_number.h"
+#include "runtime/failure.h"
+#include "runtime/system_calls.h"
+
+namespace tvx {
+namespace {
+
+constexpr int kMaxLinks = 40;  // as the kernel allows, then ELOOP
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// The parts of path, last first, pushed onto pending so that the next one
+// is at the back.
+void PushParts(std::string_view path, std::vector<std::string>& pending) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t slash = path.find('/', start);
+    const size_t end = slash == std::string_view::npos ? path.size() : slash;
+    if (end > start) parts.emplace_back(path.substr(start, end - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  pending.insert(pending.end(), parts.rbegin(), parts.rend());
+}
+
+// The parts still pending, as they follow in the path ("/a/b").
+std::string Rest(const std::vector<std::string>& pending) {
+  std::string rest;
+  for (auto it = pending.rbegin(); it != pending.rend(); ++it) rest += "/" + *it;
+  return rest;
+}
+
+int OpenPath(int folder, const char* name) {
+  return RetryInterrupted(
+      [&] { return Sys().openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC, 0); });
+}
+
+void StatOpened(int fd, struct stat& st, const std::string& shown, CallSite where) {
+  if (RetryInterrupted([&] { return Sys().fstat(fd, &st); }) != 0) {
+    FailErrno(errno, shown.c_str(), where);
+  }
+}
+
+std::string FolderShown(const std::string& shown) { return shown.empty() ? "./" : shown; }
+
+// The names in the folder that equal name but for letter case, in byte
+// order. A folder that cannot be listed is raised (no permission: 5),
+// rather than guessing which file is meant.
+std::vector<std::string> CaseVariants(int folder, const std::string& shown, const std::string& name,
+                                      CallSite where) {
+  std::vector<std::string> found;
+  const int fd = RetryInterrupted(
+      [&] { return Sys().openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
+  if (fd < 0) FailErrno(errno, FolderShown(shown).c_str(), where);
+  DIR* listing = nullptr;
+  while ((listing = Sys().fdopendir(fd)) == nullptr && RetryAfter(errno)) {
+  }
+  if (listing == nullptr) {
+    const int err = errno;
+    Sys().close(fd);
+    FailErrno(err, FolderShown(shown).c_str(), where);
+  }
+  struct Close {
+    DIR* listing;
+    ~Close() { Sys().closedir(listing); }  // also when a break ends the run
+  } close{listing};
+  for (;;) {
+    errno = 0;
+    const dirent* entry = Sys().readdir(listing);
+    if (entry == nullptr) {
+      if (errno == 0) break;
+      if (RetryAfter(errno)) continue;
+      FailErrno(errno, FolderShown(shown).c_str(), where);
+    }
+    if (SameIgnoringCase(entry->d_name, name)) found.emplace_back(entry->d_name);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// The name to use, given the spellings present.
+std::string Choose(const std::string& name, const std::vector<std::string>& variants) {
+  std::string upper = name;
+  std::string lower = name;
+  std::transform(upper.begin(), upper.end(), upper.begin(), Upper);
+  std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
+  for (const std::string& wanted : {name, upper, lower}) {
+    if (std::find(variants.begin(), variants.end(), wanted) != variants.end()) return wanted;
+  }
+  return variants.front();
+}
+
+// Looks up part in folder under another letter case; "" when none.
+std::string OtherSpelling(int folder, const std::string& shown, const std::string& part,
+                          CallSite where) {
+  const std::vector<std::string> variants = CaseVariants(folder, shown, part, where);
+  if (variants.empty()) return "";
+  const std::string chosen = Choose(part, variants);
+  if (variants.size() > 1) {
+    Diagnose("warning: " + FolderShown(shown) + ": " + std::to_string(variants.size()) +
+             " files named " + part + " but for letter case; using " + chosen);
+  }
+  return chosen;
+}
+
+}  // namespace
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+Walked Walker::Walk(int from, std::string_view from_shown, std::string_view path,
+                    CallSite where) const {
+  return Run(from, from_shown, path, false, where);
+}
+
+Walked Walker::WalkFolder(int from, std::string_view from_shown, std::string_view path,
+                          CallSite where) const {
+  return Run(from, from_shown, path, true, where);
+}
+
+void Walker::Refuse(const std::string& shown, const std::string& why, uid_t owner,
+                    CallSite where) const {
+  const std::string account = owner == 0 ? "the account that owns the board" : AccountName(owner);
+  Fail(5, asked_,
+       "unsafe for a run as root: " + shown + " " + why + "; run " + ProgramName() + " as " +
+           account,
+       where);
+}
+
+void Walker::CheckFolder(const std::string& shown, const struct stat& st, CallSite where) const {
+  if (trust_ != Trust::kRootOnly) return;
+  if (st.st_uid != 0) Refuse(shown, "belongs to " + AccountName(st.st_uid), st.st_uid, where);
+  if ((st.st_mode & S_ISVTX) != 0) return;
+  if ((st.st_mode & S_IWOTH) != 0) Refuse(shown, "may be written by every account", 0, where);
+  if ((st.st_mode & S_IWGRP) != 0 && st.st_gid != 0) {
+    Refuse(shown, "may be written by group " + GroupName(st.st_gid), 0, where);
+  }
+}
+
+void Walker::CheckLink(const std::string& shown, const struct stat& st, CallSite where) const {
+  if (st.st_uid == 0) return;
+  if (trust_ == Trust::kRootOnly) {
+    Refuse(shown, "belongs to " + AccountName(st.st_uid), st.st_uid, where);
+  }
+  const uid_t self = Sys().geteuid();
+  if (st.st_uid == self) return;
+  Fail(5, asked_,
+       shown + " is a link of " + AccountName(st.st_uid) + "'s; a run as " + AccountName(self) +
+           " follows only its own links and root's",
+       where);
+}
+
+void Walker::CheckSteeringFile(const std::string& shown, const struct stat& opened,
+                               CallSite where) const {
+  if (trust_ != Trust::kRootOnly) return;
+  asked_ = shown;
+  if (opened.st_uid != 0) {
+    Refuse(shown, "belongs to " + AccountName(opened.st_uid), opened.st_uid, where);
+  }
+  if ((opened.st_mode & S_IWOTH) != 0) Refuse(shown, "may be written by every account", 0, where);
+  if ((opened.st_mode & S_IWGRP) != 0 && opened.st_gid != 0) {
+    Refuse(shown, "may be written by group " + GroupName(opened.st_gid), 0, where);
+  }
+}
+
+// The folders of path in one openat2 call, when no link is on the way and
+// every name is as spelled; false sends the walk part by part.
+bool Walker::FastFolder(int from, std::string_view from_shown, std::string_view path, Walked& out,
+                        CallSite where) const {
+  if (trust_ == Trust::kRootOnly || path.empty()) return false;
+  open_how how{};
+  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  const std::string folder(path);
+  const int fd = RetryInterrupted([&] { return Sys().openat2(from, folder.c_str(), &how); });
+  (void)where;
+  if (fd < 0) return false;  // part by part, which finds and names the cause
+  out.folder = Descriptor(fd);
+  out.shown = std::string(from_shown) + folder;
+  if (out.shown.back() != '/') out.shown += '/';
+  return true;
+}
+
+Walked Walker::Run(int from, std::string_view from_shown, std::string_view path, bool folder_mode,
+                   CallSite where) const {
+  asked_ = std::string(from_shown) + std::string(path);
+  Walked out;
+  std::vector<std::string> pending;
+  int cur = from;
+  Descriptor owned;
+  std::string shown(from_shown);
+  const bool absolute = !path.empty() && path[0] == '/';
+
+  // The folders in one call, when that can be done.
+  const size_t slash = path.rfind('/');
+  const std::string_view folders = folder_mode                       ? path
+                                   : slash == std::string_view::npos ? std::string_view()
+                                                                     : path.substr(0, slash + 1);
+  if (FastFolder(from, from_shown, folders, out, where)) {
+    owned = std::move(out.folder);
+    cur = owned.get();
+    shown = out.shown;
+    PushParts(path.substr(folders.size()), pending);
+  } else {
+    if (absolute) {
+      owned = Descriptor(OpenPath(AT_FDCWD, "/"));
+      if (!owned.valid()) FailErrno(errno, "/", where);
+      cur = owned.get();
+      shown = "/";
+    }
+    if (trust_ == Trust::kRootOnly) {
+      struct stat st {};
+      if (RetryInterrupted([&] { return Sys().fstatat(cur, "", &st, AT_EMPTY_PATH); }) != 0) {
+        FailErrno(errno, FolderShown(shown).c_str(), where);
+      }
+      CheckFolder(FolderShown(shown), st, where);
+    }
+    PushParts(path, pending);
+  }
+
+  int links = 0;
+  auto follow = [&](int link, const std::string& link_shown, const struct stat& st) {
+    CheckLink(link_shown, st, where);
+    if (++links > kMaxLinks) FailErrno(ELOOP, asked_.c_str(), where);
+    std::vector<char> target(static_cast<size_t>(std::max<off_t>(st.st_size, 0)) + PATH_MAX);
+    const ssize_t n =
+        RetryInterrupted([&] { return Sys().readlinkat(link, "", target.data(), target.size()); });
+    if (n < 0) FailErrno(errno, link_shown.c_str(), where);
+    const std::string_view next(target.data(), static_cast<size_t>(n));
+    if (!next.empty() && next[0] == '/') {
+      owned = Descriptor(OpenPath(AT_FDCWD, "/"));
+      if (!owned.valid()) FailErrno(errno, "/", where);
+      cur = owned.get();
+      shown = "/";
+    }
+    PushParts(next, pending);
+  };
+
+  while (!pending.empty()) {
+    std::string part = std::move(pending.back());
+    pending.pop_back();
+    const bool last = pending.empty() && !folder_mode;
+    if (part == ".") continue;
+    if (part == "..") {
+      Descriptor up(RetryInterrupted([&] {
+        return Sys().openat(cur, "..", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+      }));
+      if (!up.valid()) FailErrno(errno, (shown + "..").c_str(), where);
+      struct stat st {};
+      StatOpened(up.get(), st, shown + "..", where);
+      CheckFolder(shown + "..", st, where);
+      owned = std::move(up);
+      cur = owned.get();
+      shown += "../";
+      continue;
+    }
+    if (last) {
+      // The file itself: looked at without opening, unless it is a link.
+      struct stat st {};
+      auto look = [&] {
+        const int rc = RetryInterrupted(
+            [&] { return Sys().fstatat(cur, part.c_str(), &st, AT_SYMLINK_NOFOLLOW); });
+        return rc == 0 ? 0 : errno;
+      };
+      int err = look();
+      if (err == ENOENT) {
+        const std::string other = OtherSpelling(cur, shown, part, where);
+        if (!other.empty()) {
+          part = other;
+          out.other_case = true;
+          err = look();
+        }
+      }
+      if (err != 0 && err != ENOENT) FailErrno(err, (shown + part).c_str(), where);
+      const int rc = err == 0 ? 0 : -1;
+      if (rc == 0 && S_ISLNK(st.st_mode)) {
+        Descriptor link(OpenPath(cur, part.c_str()));
+        if (!link.valid()) FailErrno(errno, (shown + part).c_str(), where);
+        StatOpened(link.get(), st, shown + part, where);
+        if (S_ISLNK(st.st_mode)) {
+          follow(link.get(), shown + part, st);
+          continue;
+        }
+      }
+      out.exists = rc == 0;
+      out.st = st;
+      out.name = part;
+      out.shown = shown + part;
+      out.folder = owned.valid() ? std::move(owned) : Descriptor::Borrowed(cur);
+      return out;
+    }
+    Descriptor next(OpenPath(cur, part.c_str()));
+    int err = next.valid() ? 0 : errno;
+    if (err == ENOENT) {
+      const std::string other = OtherSpelling(cur, shown, part, where);
+      if (!other.empty()) {
+        part = other;
+        out.other_case = true;
+        next = Descriptor(OpenPath(cur, part.c_str()));
+        err = next.valid() ? 0 : errno;
+      }
+    }
+    if (err != 0) {
+      if (err != ENOENT && err != ENOTDIR) FailErrno(err, (shown + part).c_str(), where);
+      out.folder_missing = err;
+      out.shown = shown + part + Rest(pending);
+      return out;
+    }
+    struct stat st {};
+    StatOpened(next.get(), st, shown + part, where);
+    if (S_ISLNK(st.st_mode)) {
+      follow(next.get(), shown + part, st);
+      continue;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      out.folder_missing = ENOTDIR;
+      out.shown = shown + part + Rest(pending);
+      return out;
+    }
+    CheckFolder(shown + part, st, where);
+    owned = std::move(next);
+    cur = owned.get();
+    shown += part + "/";
+  }
+  // A folder, or a path that ends in one ("", ".", "x/"): the folder itself.
+  out.shown = shown;
+  if (!folder_mode) {
+    out.name = ".";
+    out.exists =
+        RetryInterrupted([&] { return Sys().fstatat(cur, "", &out.st, AT_EMPTY_PATH); }) == 0;
+  }
+  out.folder = owned.valid() ? std::move(owned) : Descriptor::Borrowed(cur);
+  return out;
+}
+
+}  // namespace tvx

@@ -1,0 +1,90 @@
+#pragma once
+// The one walker of every path of the board. A path is resolved once, part
+// by part, from a folder descriptor: each part is opened (O_PATH,
+// O_NOFOLLOW) relative to the folder before it and checked by fstat of
+// what was opened, so what is checked is what is used next, and a name
+// that another process changes meanwhile cannot lead the walk elsewhere.
+// The caller opens the last part relative to the folder the walk ends in,
+// again without following a link, and checks what it opened.
+//
+// On the way:
+// - Letter case, as a DOS emulator finds names: the exact name first; when
+//   it does not exist, the upper-case form, then the lower-case form, then
+//   the first other match in byte order. A part with no match is kept as
+//   asked, so that a missing file is reported under its own name.
+// - Links: followed only when they are the run's own or root's (the
+//   kernel's protected_symlinks rule, everywhere): a link another account
+//   planted ends the run with 5. At most 40, then ELOOP.
+// - A run that stays root (Trust::kRootOnly) takes no part another
+//   account could steer: every folder and link must be root's, and a
+//   folder writable by no other account unless sticky; otherwise 5 with
+//   the part and its account.
+// When no link lies on a folder's path and every name is as spelled,
+// openat2 opens the whole folder path in one call (RESOLVE_NO_SYMLINKS);
+// anything else goes part by part.
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+
+#include "runtime/call_site.h"
+#include "runtime/descriptor.h"
+
+namespace tvx {
+
+enum class Trust {
+  kOwnAndRoot,  // links of the run's own account and of root
+  kRootOnly,    // a run that stays root: root's folders, links and steering files only
+};
+
+// Where a walk ended.
+struct Walked {
+  Descriptor folder;  // the folder that holds the last part (invalid: it is missing)
+  std::string name;   // the last part as it is on disk, or as asked when missing
+  std::string shown;  // the path for messages: folders as found, then name
+  bool exists = false;
+  struct stat st {};        // of the entry, when it exists (never a link)
+  bool other_case = false;  // some part was found under another letter case
+  int folder_missing = 0;   // ENOENT or ENOTDIR when a folder on the way is missing
+};
+
+// Equal but for ASCII letter case, as DOS compares names.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
+class Walker {
+ public:
+  explicit Walker(Trust trust = Trust::kOwnAndRoot) : trust_(trust) {}
+  Trust trust() const { return trust_; }
+
+  // path from the folder from (AT_FDCWD: the current one), shown in
+  // messages after from_shown; an absolute path starts at "/". A link at
+  // the last part is followed (a dangling one ends at its target, missing).
+  // Any failure but a missing part is raised.
+  Walked Walk(int from, std::string_view from_shown, std::string_view path,
+              CallSite where = CallSite()) const;
+  // The same for a folder: every part is a folder, the result's folder is
+  // the last one and name is empty.
+  Walked WalkFolder(int from, std::string_view from_shown, std::string_view path,
+                    CallSite where = CallSite()) const;
+
+  // A file whose contents choose what the run opens (CONFIG.BBS, TVX.CFG),
+  // as opened: under kRootOnly it must be root's and writable by no other
+  // account; otherwise 5.
+  void CheckSteeringFile(const std::string& shown, const struct stat& opened,
+                         CallSite where = CallSite()) const;
+
+ private:
+  Walked Run(int from, std::string_view from_shown, std::string_view path, bool folder,
+             CallSite where) const;
+  bool FastFolder(int from, std::string_view from_shown, std::string_view path, Walked& out,
+                  CallSite where) const;
+  void CheckFolder(const std::string& shown, const struct stat& st, CallSite where) const;
+  void CheckLink(const std::string& shown, const struct stat& st, CallSite where) const;
+  [[noreturn]] void Refuse(const std::string& shown, const std::string& why, uid_t owner,
+                           CallSite where) const;
+
+  Trust trust_;
+  mutable std::string asked_;  // the path of the walk in progress, for messages
+};
+
+}  // namespace tvx
