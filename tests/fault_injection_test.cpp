@@ -46,6 +46,8 @@ void Sweep(const char* program, const std::array<int, kOpCount>& counts,
   for (int op = 0; op < kOpCount; ++op) {
     points += counts[op];
     const bool transfer = op == static_cast<int>(Op::read) || op == static_cast<int>(Op::write);
+    // These cannot fail.
+    if (op == static_cast<int>(Op::geteuid) || op == static_cast<int>(Op::umask)) continue;
     for (int nth = 1; nth <= counts[op]; ++nth) {
       for (const int err : kErrors) {
         if (err == 0 && !transfer) continue;
@@ -73,6 +75,7 @@ struct Outcome {
   int status = 0;
   bool fired = false;
   std::array<int, kOpCount> calls{};
+  std::vector<Op> trace;  // every call, in order
 };
 
 Outcome RunIn(const std::string& dir, Fault fault, const std::function<void()>& body,
@@ -90,6 +93,7 @@ Outcome RunIn(const std::string& dir, Fault fault, const std::function<void()>& 
       outcome.status = failure.number();
     }
     outcome.fired = injector.fired();
+    outcome.trace = injector.trace();
     for (int op = 0; op < kOpCount; ++op) outcome.calls[op] = injector.calls(static_cast<Op>(op));
   }
   ClearBreak();
@@ -173,10 +177,114 @@ class SweepBoard {
 
 const std::vector<std::string> kScreenFiles = {"TVX.ANS", "TVXFRAME.ANS"};
 
-// The statuses a failure of err may give a tvx run; 255 when CONFIG.BBS,
-// TVX.CFG or USER.LST would not open.
-bool AllowedTvxStatus(int err, int status) {
-  return StatusesFor(err).count(status) != 0 || status == 255;
+// What the calls of a clean run were for, by their place in the run's
+// order of calls: after which faults status 0 is right, and where 255 (an
+// input that does not open) is.
+struct CallMap {
+  std::vector<Op> trace;  // every call, in order
+  // Closes whose failure costs nothing: of O_PATH descriptors, and of the
+  // old screen, opened to be looked at and never written through.
+  std::set<int> path_closes;
+  int inputs_end = 0;     // the last call that opens CONFIG.BBS, TVX.CFG or USER.LST
+  int cleanup_begin = 0;  // the best-effort clean-up of left-over temporary files
+  int cleanup_end = 0;
+  int renamed = 0;  // the rename that puts the new screen in place; 0 in place
+
+  // The place of the nth call of op.
+  int Position(Op op, int nth) const {
+    for (size_t i = 0; i < trace.size(); ++i) {
+      if (trace[i] == op && --nth == 0) return static_cast<int>(i) + 1;
+    }
+    return 0;
+  }
+  // Whether the run must end with 0 after fault, its call at place at: it
+  // falls back, or the fault comes after the new screen is in place, or in
+  // the clean-up that is best effort.
+  bool ZeroIsRight(const Fault& fault, int at) const {
+    switch (fault.op) {
+      case Op::mmap:       // the read path instead
+      case Op::madvise:    // advice only
+      case Op::openat2:    // part by part instead
+      case Op::closedir:   // a listing already read
+      case Op::fsetxattr:  // rewritten in place, keeping every attribute
+        return true;
+      case Op::faccessat:  // a folder that may not be written: in place
+        return fault.err == EACCES;
+      case Op::close:
+        if (path_closes.count(at) != 0) return true;
+        break;
+      default:
+        break;
+    }
+    return (renamed != 0 && at > renamed) || (at > cleanup_begin && at < cleanup_end);
+  }
+  // The statuses a failure of err at place at may give.
+  bool Allowed(int err, int at, int status) const {
+    return StatusesFor(err).count(status) != 0 || (status == 255 && at <= inputs_end);
+  }
+};
+
+// A table under the fault injector that fills in a CallMap as a run makes
+// its calls.
+CallMap* g_map = nullptr;
+std::map<int, int> g_flags;  // of each open descriptor
+int g_read_write_opens = 0;
+int g_last_listing = 0;
+
+SystemCalls Recording(CallMap& map) {
+  g_map = &map;
+  g_flags.clear();
+  g_read_write_opens = 0;
+  g_last_listing = 0;
+  SystemCalls calls = RealSystemCalls();
+  calls.openat = [](int folder, const char* name, int flags, mode_t mode) {
+    const int at = FaultInjector::Position();
+    const int fd = RealSystemCalls().openat(folder, name, flags, mode);
+    if (fd < 0) return fd;
+    g_flags[fd] = flags;
+    if ((flags & O_ACCMODE) == O_RDWR && (flags & O_CREAT) == 0 && ++g_read_write_opens == 3) {
+      g_map->inputs_end = at + 1;  // USER.LST, and the fstat of what opened
+    }
+    if ((flags & O_DIRECTORY) != 0 && std::string(name) == ".") g_last_listing = at;
+    if ((flags & O_CREAT) != 0 && g_map->cleanup_end == 0) {
+      g_map->cleanup_begin = g_last_listing - 1;
+      g_map->cleanup_end = at;
+    }
+    return fd;
+  };
+  calls.openat2 = [](int folder, const char* name, const struct open_how* how) {
+    const int fd = RealSystemCalls().openat2(folder, name, how);
+    if (fd >= 0) g_flags[fd] = O_PATH;
+    return fd;
+  };
+  calls.write = [](int fd, const void* buffer, size_t count) {
+    g_flags[fd] |= O_APPEND;  // marks it written
+    return RealSystemCalls().write(fd, buffer, count);
+  };
+  calls.close = [](int fd) {
+    const int flags = g_flags[fd];
+    const bool looked_at = (flags & O_ACCMODE) == O_WRONLY && (flags & (O_CREAT | O_APPEND)) == 0;
+    if ((flags & O_PATH) != 0 || looked_at) g_map->path_closes.insert(FaultInjector::Position());
+    g_flags.erase(fd);
+    return RealSystemCalls().close(fd);
+  };
+  calls.renameat = [](int from, const char* a, int to, const char* b) {
+    g_map->renamed = FaultInjector::Position();
+    return RealSystemCalls().renameat(from, a, to, b);
+  };
+  return calls;
+}
+
+// A clean run of run() under the recording table: its status and map.
+CallMap MapCleanRun(const std::function<Outcome(Fault)>& run, Outcome& outcome) {
+  CallMap map;
+  {
+    const ScopedSystemCalls recording(Recording(map));
+    outcome = run({});
+  }
+  g_map = nullptr;
+  map.trace = outcome.trace;
+  return map;
 }
 
 // With mapped false every mmap fails, as on a file system without it: the
@@ -185,19 +293,25 @@ void SweepTvx(bool lower_case, bool mapped = true) {
   SweepBoard b(lower_case);
   const char* program = lower_case ? "tvx, lower-case names" : mapped ? "tvx" : "tvx, read path";
   const Fault no_mmap = mapped ? Fault{} : Fault{Op::mmap, -1, ENODEV};
-  const Outcome clean = b.Run({}, no_mmap);
+  Outcome clean;
+  const CallMap map = MapCleanRun([&](Fault) { return b.Run({}, no_mmap); }, clean);
   ASSERT_EQ(clean.status, 0);
   ASSERT_EQ(b.ScreenBytes(), SweepBoard::kGood);
+  ASSERT_GT(map.inputs_end, 0);
+  ASSERT_GT(map.renamed, map.cleanup_end);
 
   Sweep(program, clean.calls, [&](const Fault& fault, const std::string& label) {
     const Outcome outcome = b.Run(fault, no_mmap);
     const std::string what = label + " -> " + std::to_string(outcome.status);
+    const int at = map.Position(fault.op, fault.nth);
     ASSERT_TRUE(outcome.fired) << what;
     EXPECT_EQ(b.Inputs(), b.inputs_before) << what;  // the inputs are never written
+    const bool false_absence =
+        (fault.op == Op::fstatat || fault.op == Op::fdopendir || fault.op == Op::openat) &&
+        fault.err == ENOENT;
     // Whoever may read the screen still may; unless a false "not there"
     // made the run take the screen for a new one.
-    if (!((fault.op == Op::fstatat || fault.op == Op::fdopendir || fault.op == Op::openat) &&
-          fault.err == ENOENT)) {
+    if (!false_absence) {
       EXPECT_EQ(b.Attribute(), "main") << what;
     }
     if (b.Files() != b.ExpectedFiles()) {
@@ -206,10 +320,7 @@ void SweepTvx(bool lower_case, bool mapped = true) {
       // run's clean-up (the next run in the folder removes it); in a look-up
       // it writes the screen under the name TVX.CFG spells, as for a board
       // without one.
-      EXPECT_TRUE(
-          (fault.op == Op::fstatat || fault.op == Op::fdopendir || fault.op == Op::openat) &&
-          fault.err == ENOENT)
-          << what;
+      EXPECT_TRUE(false_absence) << what;
       const std::vector<std::string> expected = b.ExpectedFiles();
       for (const std::string& f : b.Files()) {
         if (std::find(expected.begin(), expected.end(), f) == expected.end() &&
@@ -223,15 +334,18 @@ void SweepTvx(bool lower_case, bool mapped = true) {
     }
     // Status 0 always means the new screen is in place; a failure status
     // always means the previous one is. Interrupted calls and short
-    // transfers are continued, never reported.
+    // transfers are continued, never reported; any other fault is
+    // reported, but where the run falls back or the screen is in place.
     if (fault.err == EINTR || fault.err == 0) {
       EXPECT_EQ(outcome.status, 0) << what;
+    } else if (!map.ZeroIsRight(fault, at) && !false_absence) {
+      EXPECT_NE(outcome.status, 0) << what << " (call " << at << ")";
     }
     if (outcome.status == 0) {
       EXPECT_EQ(b.ScreenBytes(), SweepBoard::kGood) << what;
     } else {
       EXPECT_EQ(b.ScreenBytes(), SweepBoard::kPrevious) << what;
-      EXPECT_TRUE(AllowedTvxStatus(fault.err, outcome.status)) << what;
+      EXPECT_TRUE(map.Allowed(fault.err, at, outcome.status)) << what << " (call " << at << ")";
     }
   });
 }
@@ -258,9 +372,11 @@ TEST(FaultInjection, TvxWhenTheListIsCutShortWhileMapped) {
     EXPECT_EQ(::truncate(list.c_str(), 2389 * 5), 0);
     return window;
   };
-  Sys() = calls;
-  const Outcome outcome = b.Run({});
-  Sys() = RealSystemCalls();
+  Outcome outcome;
+  {
+    const ScopedSystemCalls scoped(calls);
+    outcome = b.Run({});
+  }
   EXPECT_EQ(outcome.status, 100);
   EXPECT_EQ(b.ScreenBytes(), SweepBoard::kPrevious);
   EXPECT_EQ(b.Files(), kScreenFiles);
@@ -280,9 +396,10 @@ TEST(FaultInjection, TvxOnAReadOnlyFileSystem) {
     }
     return RealSystemCalls().openat(folder, name, flags, mode);
   };
-  Sys() = writes;
-  EXPECT_EQ(b.RunTvx({}).status, 150);
-  Sys() = RealSystemCalls();
+  {
+    const ScopedSystemCalls scoped(writes);
+    EXPECT_EQ(b.RunTvx({}).status, 150);
+  }
   EXPECT_EQ(b.ScreenBytes(), SweepBoard::kPrevious);
   ::unlink(b.Screen().c_str());
   SystemCalls calls = RealSystemCalls();
@@ -293,9 +410,11 @@ TEST(FaultInjection, TvxOnAReadOnlyFileSystem) {
     }
     return RealSystemCalls().openat(folder, name, flags, mode);
   };
-  Sys() = calls;
-  const int status = b.RunTvx({}).status;
-  Sys() = RealSystemCalls();
+  int status = 0;
+  {
+    const ScopedSystemCalls scoped(calls);
+    status = b.RunTvx({}).status;
+  }
   EXPECT_EQ(status, 150);
   EXPECT_EQ(b.Files(), std::vector<std::string>{"TVXFRAME.ANS"});
 }
@@ -339,8 +458,10 @@ TEST(FaultInjection, TvxRewritingInPlace) {
     ::unlink(link.c_str());
     return std::pair{outcome, through_link};
   };
-  const Outcome clean = linked_run({}).first;
+  Outcome clean;
+  const CallMap map = MapCleanRun([&](Fault) { return linked_run({}).first; }, clean);
   ASSERT_EQ(clean.status, 0);
+  ASSERT_EQ(map.renamed, 0);
   ASSERT_EQ(b.ScreenBytes(), SweepBoard::kGood);
   ASSERT_GT(clean.calls[static_cast<int>(Op::ftruncate)], 0);  // it took the in-place path
 
@@ -355,8 +476,12 @@ TEST(FaultInjection, TvxRewritingInPlace) {
     ASSERT_TRUE(outcome.fired) << what;
     EXPECT_EQ(b.Inputs(), b.inputs_before) << what;
     EXPECT_EQ(b.Files(), kScreenFiles) << what;
+    const int at = map.Position(fault.op, fault.nth);
     if (fault.err == EINTR || fault.err == 0) {
       EXPECT_EQ(outcome.status, 0) << what;
+    } else if (!map.ZeroIsRight(fault, at) &&
+               !((fault.op == Op::fstatat || fault.op == Op::openat) && fault.err == ENOENT)) {
+      EXPECT_NE(outcome.status, 0) << what << " (call " << at << ")";
     }
     const std::string shown = b.ScreenBytes();
     if (outcome.status == 0) {
@@ -365,7 +490,7 @@ TEST(FaultInjection, TvxRewritingInPlace) {
       EXPECT_TRUE(shown == SweepBoard::kPrevious ||
                   std::string(SweepBoard::kGood).starts_with(shown))
           << what << ": " << shown;
-      EXPECT_TRUE(AllowedTvxStatus(fault.err, outcome.status)) << what;
+      EXPECT_TRUE(map.Allowed(fault.err, at, outcome.status)) << what;
     }
   });
 }
@@ -417,9 +542,11 @@ TEST(FaultInjection, TvxHoldsTheScreenLockedWhileRewritingInPlace) {
     seen.push_back(locked() ? "synced locked" : "synced unlocked");
     return RealSystemCalls().fsync(fd);
   };
-  Sys() = calls;
-  const Outcome outcome = b.RunTvx({});
-  Sys() = RealSystemCalls();
+  Outcome outcome;
+  {
+    const ScopedSystemCalls scoped(calls);
+    outcome = b.RunTvx({});
+  }
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(seen, (std::vector<std::string>{"truncated locked", "synced locked"}));
   EXPECT_EQ(b.ScreenBytes(), SweepBoard::kGood);
@@ -494,9 +621,11 @@ TEST(FaultInjection, TheAccountSwitchEndsWith5WhenAStepFails) {
       *found = nullptr;
       return answer;
     };
-    Sys() = calls;
-    const Result r = run({});
-    Sys() = RealSystemCalls();
+    Result r;
+    {
+      const ScopedSystemCalls scoped(calls);
+      r = run({});
+    }
     EXPECT_EQ(r.status, 5) << err;
     EXPECT_EQ(r.uid, 0u) << err;
     EXPECT_EQ(r.gid, 0u) << err;
@@ -649,6 +778,46 @@ TEST(FaultInjection, SignalsAtEveryCallNeverLeaveAPartialScreen) {
       "signals: %d runs, one before each of %d calls for each of 3 signals, a break "
       "in each, and an ignored SIGHUP\n",
       runs, clean.calls);
+}
+
+// In place (a screen with a second hard link), a run killed before any of
+// its calls: SIGTERM waits from the lock to the sync, so it leaves the
+// previous screen or the whole new one; SIGKILL cannot wait, and leaves the
+// new bytes written so far over the old ones, never an empty screen.
+TEST(FaultInjection, AKilledRunInPlaceNeverLeavesAnEmptyScreen) {
+  Board board;
+  board.SetUsers(std::vector<User>(50, User{"215-555-0100", 1}));
+  const std::string previous = "the previous screen, longer than the new one";
+  const std::string complete = "49 users\r\n";
+  const std::string link = board.Path("TVX-LINK.ANS");
+  auto run = [&](Fault fault) {
+    WriteAll(board.Screen("TVX.ANS"), previous);
+    EXPECT_EQ(::link(board.Screen("TVX.ANS").c_str(), link.c_str()), 0);
+    const SignalOutcome outcome = RunWithHandlers(board, fault);
+    ::unlink(link.c_str());
+    return outcome;
+  };
+  const SignalOutcome clean = run({});
+  ASSERT_EQ(clean.status, 0);
+  ASSERT_EQ(ReadAll(board.Screen("TVX.ANS")), complete);
+  for (const int sig : {SIGTERM, SIGKILL}) {
+    for (int nth = 1; nth <= clean.calls; ++nth) {
+      const SignalOutcome outcome = run({.nth = nth, .signal = sig});
+      const std::string what =
+          "signal " + std::to_string(sig) + " before call " + std::to_string(nth);
+      EXPECT_EQ(outcome.signal, sig) << what;
+      const std::string screen = ReadAll(board.Screen("TVX.ANS"));
+      if (sig == SIGTERM) {
+        EXPECT_TRUE(screen == previous || screen == complete) << what << ": " << screen;
+        continue;
+      }
+      bool written_over = screen == complete;
+      for (size_t k = 0; k <= complete.size() && !written_over; ++k) {
+        written_over = screen == complete.substr(0, k) + previous.substr(k);
+      }
+      EXPECT_TRUE(written_over) << what << ": " << screen;
+    }
+  }
 }
 
 // A screen folder whose path is longer than any fixed buffer a handler

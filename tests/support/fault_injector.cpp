@@ -78,6 +78,7 @@ bool FaultInjector::Hit(Op op) {
   FaultInjector& self = *g_active;
   const int n = ++self.counts_[static_cast<int>(op)];
   ++self.total_;
+  self.trace_.push_back(op);
   for (const Fault& f : self.faults_) {
     if (f.nth == 0) continue;
     if (f.signal != 0) {
@@ -101,5 +102,7 @@ bool FaultInjector::Hit(Op op) {
 }
 
 const Fault& FaultInjector::fault() { return *g_active->hit_; }
+
+int FaultInjector::Position() { return g_active == nullptr ? 0 : g_active->total_; }
 
 }  // namespace tvx::testing

@@ -6,6 +6,7 @@
 // test may put in calls of its own first.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "runtime/system_calls.h"
 
@@ -31,6 +32,19 @@ struct Fault {
   int signal = 0;
 };
 
+// Puts a table in force for its lifetime, and the table before it back on
+// every way out of the scope, a failed assertion's included.
+class ScopedSystemCalls {
+ public:
+  explicit ScopedSystemCalls(const SystemCalls& calls) : saved_(Sys()) { Sys() = calls; }
+  ~ScopedSystemCalls() { Sys() = saved_; }
+  ScopedSystemCalls(const ScopedSystemCalls&) = delete;
+  ScopedSystemCalls& operator=(const ScopedSystemCalls&) = delete;
+
+ private:
+  SystemCalls saved_;
+};
+
 class FaultInjector {
  public:
   // Installs itself; a second fault, if given, acts as well.
@@ -41,6 +55,11 @@ class FaultInjector {
 
   int calls(Op op) const { return counts_[static_cast<int>(op)]; }
   int total_calls() const { return total_; }
+  // Every call so far, in order.
+  const std::vector<Op>& trace() const { return trace_; }
+  // The place in that order of the call being made now (1 for the first),
+  // for a table that the injector wraps; 0 when no injector is active.
+  static int Position();
   bool fired() const { return fired_; }
 
   // For the wrappers: whether this call is the one to fault.
@@ -50,6 +69,7 @@ class FaultInjector {
  private:
   std::array<int, kOpCount> counts_{};
   int total_ = 0;
+  std::vector<Op> trace_;
   Fault faults_[2];
   const Fault* hit_ = nullptr;
   bool fired_ = false;
