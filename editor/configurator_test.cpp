@@ -373,6 +373,64 @@ TEST(Configurator, SavesWhereTheNameNowLeads) {
   }
 }
 
+// Changed under the editor before Quit, as another account or a careless
+// sysop might: the save writes only into a writable regular file of the
+// owner it read, so each ends with 5 and every file as it was.
+TEST(Configurator, WritesOnlyIntoTheFileItRead) {
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t kOther = 65534;
+  const std::string own = "the sysop's own file\n";
+  struct Case {
+    const char* name;
+    bool needs_root;  // to give a file or a link to another account
+    std::function<void(Editor&)> change;
+    std::string tvx_cfg;  // TVX.CFG after the run ("" : as it was)
+  };
+  const Case cases[] = {
+      {"made read-only", false, [](Editor& e) { ::chmod(e.Path("TVX.CFG").c_str(), 0444); }, ""},
+      {"another account's link renamed over it", true,
+       [](Editor& e) {
+         ::symlink(e.Path("own").c_str(), e.Path("link").c_str());
+         ::lchown(e.Path("link").c_str(), kOther, kOther);
+         ::rename(e.Path("link").c_str(), e.Path("TVX.CFG").c_str());
+       },
+       "the sysop's own file\n"},
+      {"another account's file renamed over it", true,
+       [](Editor& e) {
+         WriteAll(e.Path("new"), kDefaults);
+         ::chown(e.Path("new").c_str(), kOther, kOther);
+         ::rename(e.Path("new").c_str(), e.Path("TVX.CFG").c_str());
+       },
+       kDefaults},
+      {"given to another account", true,
+       [](Editor& e) { ::chown(e.Path("TVX.CFG").c_str(), kOther, kOther); }, ""},
+      {"a folder renamed over it", false,
+       [](Editor& e) {
+         ::mkdir(e.Path("folder").c_str(), 0755);
+         ::rename(e.Path("TVX.CFG").c_str(), e.Path("kept").c_str());
+         ::rename(e.Path("folder").c_str(), e.Path("TVX.CFG").c_str());
+       },
+       "(a folder)"},
+  };
+  for (const Case& c : cases) {
+    if (c.needs_root && !root) continue;
+    Editor e;
+    e.SetFile(kDefaults);
+    WriteAll(e.Path("own"), own);
+    ::chmod(e.Path("own").c_str(), 0600);
+    e.AfterLoad([&] { c.change(e); });
+    e.Keys({kEnd, kUp, kEnter});
+    e.Type("215\r");
+    e.Keys({kEnd, kEnter});
+    EXPECT_EQ(e.Run(), 5) << c.name;
+    EXPECT_EQ(ReadAll(e.Path("own")), own) << c.name;
+    struct stat st {};
+    ::lstat(e.Path("TVX.CFG").c_str(), &st);
+    const std::string now = S_ISDIR(st.st_mode) ? "(a folder)" : e.File();
+    EXPECT_EQ(now, c.tvx_cfg.empty() ? kDefaults : c.tvx_cfg) << c.name;
+  }
+}
+
 // A DOS emulator may have named it in lower case.
 TEST(Configurator, FindsALowerCaseTvxCfg) {
   Editor e;

@@ -440,6 +440,43 @@ TEST(FaultInjection, TvxWhenTheTemporaryFileCannotBeRemoved) {
   }
 }
 
+// Another account turns the screen or the template into a link to a
+// secret file just after the walk looked at it, before it is opened: the
+// run opens what it checked or nothing, so the secret is neither written
+// nor copied into the screen.
+TEST(FaultInjection, ANameTurnedIntoALinkAfterItsCheckLeadsNowhere) {
+  struct Case {
+    const char* name;  // the file swapped, just before it is opened
+    int status;
+  };
+  for (const Case c : {Case{"TVX.ANS", 5}, Case{"TVXFRAME.ANS", 3}}) {
+    SweepBoard b;
+    static std::string swapped, secret;
+    swapped = c.name;
+    secret = b.board.Path("secret");
+    WriteAll(secret, "root's own\n");
+    SystemCalls calls = RealSystemCalls();
+    calls.openat = [](int folder, const char* name, int flags, mode_t mode) {
+      if (name == swapped && (flags & O_PATH) == 0) {
+        ::unlinkat(folder, name, 0);
+        EXPECT_EQ(::symlinkat(secret.c_str(), folder, name), 0);
+      }
+      return RealSystemCalls().openat(folder, name, flags, mode);
+    };
+    WriteAll(b.Screen(), SweepBoard::kPrevious);
+    Outcome outcome;
+    {
+      const ScopedSystemCalls scoped(calls);
+      outcome = b.RunTvx({});
+    }
+    EXPECT_EQ(outcome.status, c.status) << c.name;
+    EXPECT_EQ(ReadAll(secret), "root's own\n") << c.name;
+    if (swapped == "TVXFRAME.ANS") {
+      EXPECT_EQ(b.ScreenBytes(), SweepBoard::kPrevious);
+    }
+  }
+}
+
 // The screen with a second hard link is rewritten in place, the one path
 // that is not atomic: a failure leaves the previous screen or a part of the
 // new one, never a temporary file, and both names stay one file.
@@ -630,6 +667,53 @@ TEST(FaultInjection, TheAccountSwitchEndsWith5WhenAStepFails) {
     EXPECT_EQ(r.uid, 0u) << err;
     EXPECT_EQ(r.gid, 0u) << err;
   }
+}
+
+// The board's folder swapped by name for a link to another account's
+// folder just after it was opened: the run becomes the owner of the folder
+// it opened, never of the one the name now leads to.
+TEST(FaultInjection, TheSwitchIsDecidedByTheFolderOpened) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  for (const char* sub : {"board", "other"}) ::mkdir((dir / sub).c_str(), 0755);
+  ASSERT_EQ(::chown((dir / "board").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown((dir / "other").c_str(), 65533, 65533), 0);
+  static std::string board, other;
+  board = dir / "board";
+  other = dir / "other";
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    SystemCalls calls = RealSystemCalls();
+    calls.fstatat = [](int folder, const char* name, struct stat* st, int flags) {
+      static bool swapped = false;
+      if (!swapped) {
+        swapped = true;
+        ::rename(board.c_str(), (board + ".old").c_str());
+        ::symlink(other.c_str(), board.c_str());
+      }
+      return RealSystemCalls().fstatat(folder, name, st, flags);
+    };
+    uid_t uid = 0;
+    {
+      const ScopedSystemCalls scoped(calls);
+      try {
+        const BoardFolder opened = OpenBoardFolder(board);
+      } catch (const Failure&) {
+      }
+      uid = ::geteuid();
+    }
+    (void)!::write(fds[1], &uid, sizeof uid);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  uid_t uid = 1;
+  EXPECT_EQ(::read(fds[0], &uid, sizeof uid), static_cast<ssize_t>(sizeof uid));
+  ::close(fds[0]);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_EQ(uid, 65534u);
 }
 
 TEST(FaultInjection, TheEditorsSaveLosesNothing) {

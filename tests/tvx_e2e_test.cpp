@@ -1,4 +1,6 @@
 // End-to-end runs of the built tvx on small boards in temporary folders.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,6 +210,82 @@ TEST(Tvx, UsesLongNamesWhole) {
   WriteAll(deep + "TVXFRAME.ANS", "|TU");
   ASSERT_EQ(board.Run(kTvx).status, 0);
   EXPECT_EQ(ReadAll(deep + "TVX.ANS"), "0");
+}
+
+// A folder chain deeper than PATH_MAX below fd, made and removed by
+// descriptor (no path to it may be handed to the system whole).
+class DeepFolder {
+ public:
+  DeepFolder(const std::string& top, size_t length) : top_(top) {
+    ::mkdir(top.c_str(), 0755);
+    int fd = ::open(top.c_str(), O_PATH | O_DIRECTORY);
+    path_ = top;
+    const std::string part(200, 'd');
+    while (path_.size() < length) {
+      ::mkdirat(fd, part.c_str(), 0755);
+      const int next = ::openat(fd, part.c_str(), O_PATH | O_DIRECTORY);
+      ::close(fd);
+      fd = next;
+      path_ += "/" + part;
+    }
+    fd_ = fd;
+  }
+  ~DeepFolder() {
+    ::close(fd_);
+    RemoveBelow(::open(top_.c_str(), O_RDONLY | O_DIRECTORY));
+  }
+  const std::string& path() const { return path_; }
+  // Writes bytes to name (a/b: folders made on the way) at the bottom.
+  void Write(const std::string& name, const std::string& bytes) const {
+    const size_t slash = name.find('/');
+    if (slash != std::string::npos) ::mkdirat(fd_, name.substr(0, slash).c_str(), 0755);
+    const int fd = ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  }
+  std::string Read(const std::string& name) const {
+    const int fd = ::openat(fd_, name.c_str(), O_RDONLY);
+    std::string bytes(4096, '\0');
+    const ssize_t n = fd < 0 ? 0 : ::read(fd, bytes.data(), bytes.size());
+    ::close(fd);
+    return bytes.substr(0, static_cast<size_t>(std::max<ssize_t>(n, 0)));
+  }
+
+ private:
+  static void RemoveBelow(int fd) {
+    DIR* listing = ::fdopendir(fd);
+    if (listing == nullptr) return;
+    while (const dirent* e = ::readdir(listing)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      if (::unlinkat(fd, name.c_str(), 0) != 0) {
+        RemoveBelow(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+        ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+      }
+    }
+    ::closedir(listing);
+  }
+  std::string top_, path_;
+  int fd_ = -1;
+};
+
+// A board deeper than PATH_MAX (BBSDIR itself longer than 4096 bytes, a
+// DOS drive there): the walk goes part by part, as root as for any other
+// account.
+TEST(Tvx, RunsOnABoardDeeperThanPathMax) {
+  Board board;
+  const DeepFolder deep(board.Path("deep"), 4200);
+  ASSERT_GT(deep.path().size(), 4096u);
+  board.SetHostDirs("C:\\DATA\\", "C:\\SCREENS\\");
+  deep.Write("BBS/CONFIG.BBS", ReadAll(board.Path("bbs/CONFIG.BBS")));
+  deep.Write("DATA/USER.LST", UserListBytes({{"", 1}, {"609-555", 1}, {"215", 1}}));
+  deep.Write("SCREENS/TVXFRAME.ANS", "|LC of |TU");
+  RunOptions options = board.DefaultOptions();
+  options.environment["BBSDIR"] = deep.path() + "/BBS/";
+  options.environment["TVX_DRIVE_C"] = deep.path() + "/";
+  const RunResult run = board.Run(kTvx, options);
+  EXPECT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(deep.Read("SCREENS/TVX.ANS"), "1 of 2");
 }
 
 TEST(Tvx, EmptyPrefixesMeanTheCurrentFolder) {

@@ -4,6 +4,7 @@
 // owns) refuses any path another account could steer. Each case compares
 // the whole board, and a folder outside it, on disk with what it must be.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,7 +52,15 @@ struct Case {
   int status;
   std::function<void(TreeSnapshot& board)> expect;
   std::string says = "";
+  std::function<void(World&)> after_give_away = {};
 };
+
+// An id with no account entry.
+uid_t UidWithoutEntry() {
+  uid_t uid = 54321;
+  while (::getpwuid(uid) != nullptr) ++uid;
+  return uid;
+}
 
 const Case kCases[] = {
     {"the account's board: the run is the account's, and so is a new screen", true,
@@ -122,6 +131,38 @@ const Case kCases[] = {
        w.board.SetHostDirs(w.board.Path("via/up/data/"), w.board.Path("screens/"));
      },
      5, [](TreeSnapshot&) {}, "via belongs to nobody"},
+    // The board software writes CONFIG.BBS, so it is often the account's
+    // in a board of root's: its contents choose every path.
+    {"root's board with the account's CONFIG.BBS", false,
+     [](World& w) { ::chown(w.board.Path("bbs/CONFIG.BBS").c_str(), kNobody, kNobody); }, 5,
+     [](TreeSnapshot&) {}, "CONFIG.BBS belongs to nobody; run tvx as nobody"},
+    {"root's board with the account's TVX.CFG", false,
+     [](World& w) { ::chown(w.board.Path("TVX.CFG").c_str(), kNobody, kNobody); }, 5,
+     [](TreeSnapshot&) {}, "TVX.CFG belongs to nobody; run tvx as nobody"},
+    {"root's board with a TVX.CFG every account may write", false,
+     [](World& w) { ::chmod(w.board.Path("TVX.CFG").c_str(), 0666); }, 5, [](TreeSnapshot&) {},
+     "TVX.CFG may be written by every account"},
+    {"a board whose owner has no account entry", false,
+     [](World& w) {
+       for (const auto& e : std::filesystem::recursive_directory_iterator(w.board.root())) {
+         ::lchown(e.path().c_str(), UidWithoutEntry(), 0);
+       }
+       ::chown(w.board.Path("bbs").c_str(), UidWithoutEntry(), 0);
+       ::chmod(w.board.Path("bbs").c_str(), 0750);
+     },
+     5, [](TreeSnapshot&) {}, "which has no account entry"},
+    {"the account's board with a third account's link at the screen's name", true, [](World&) {}, 5,
+     [](TreeSnapshot&) {}, "is a link of uid 5001's",
+     [](World& w) {
+       // The board's account's own file, which the link would overwrite.
+       ::unlink(w.board.Screen("TVX.ANS").c_str());
+       WriteAll(w.board.Path("own"), kSecret);
+       ::chown(w.board.Path("own").c_str(), kNobody, kNobody);
+       ::chmod(w.board.Path("own").c_str(), 0600);
+       ::symlink(w.board.Path("own").c_str(), w.board.Screen("TVX.ANS").c_str());
+       ::lchown(w.board.Screen("TVX.ANS").c_str(), 5001, 5001);
+       ::chmod(w.board.Path("screens").c_str(), 01777);
+     }},
 };
 
 TEST(TvxAsRoot, TheBoardsAccountCannotSteerTheRun) {
@@ -130,6 +171,7 @@ TEST(TvxAsRoot, TheBoardsAccountCannotSteerTheRun) {
     World w;
     c.setup(w);
     if (c.board_given_away) GiveAway(w.board.root());
+    if (c.after_give_away) c.after_give_away(w);
     TreeSnapshot expected = Snapshot(w.board.root());
     c.expect(expected);
     const TreeSnapshot outside = Snapshot(w.outside.path());
