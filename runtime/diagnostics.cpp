@@ -20,9 +20,26 @@ std::string EscapeControls(std::string_view text) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
+  auto hex = [&](unsigned char byte) {
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
+    // C1 controls, raw (0x9B is CSI on many terminals) or as UTF-8
+    // (U+0080 to U+009F: C2 80 to C2 9F), are escaped as C0 ones are.
+    const bool c1 = byte >= 0x80 && byte <= 0x9F;
+    const bool utf8_c1 = byte == 0xC2 && i + 1 < text.size() &&
+                         static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                         static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (utf8_c1) {
+      hex(byte);
+      hex(static_cast<unsigned char>(text[++i]));
+    } else if (c1) {
+      hex(byte);
+    } else if (byte >= 0x20 && byte != 0x7F) {
       out += c;
     } else if (c == '\n') {
       out += "\\n";
@@ -33,9 +50,7 @@ std::string EscapeControls(std::string_view text) {
     } else if (byte == 0x1B) {
       out += "\\e";
     } else {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
+      hex(byte);
     }
   }
   return out;

@@ -15,8 +15,9 @@ const char* ProgramName();
 // move the terminal's cursor or forge another line.
 void Diagnose(std::string_view text);
 
-// text with each control byte (0x00-0x1F, 0x7F) as an escape: \n, \r, \t,
-// \e, or \xNN.
+// text with each control as an escape: the C0 bytes (0x00-0x1F) and 0x7F
+// as \n, \r, \t, \e or \xNN; the C1 controls, raw (0x80-0x9F) or in UTF-8
+// (C2 80 to C2 9F), as \xNN each byte.
 std::string EscapeControls(std::string_view text);
 
 }  // namespace tvx

@@ -51,5 +51,43 @@ TEST(Tvxshow, ShowsAScreenOrEndsWith1AndALine) {
   }
 }
 
+// A board-drawn screen may hold any escape string: only colours, cursor
+// moves and erasures reach the terminal, so it cannot set the window title, the
+// clipboard or ask the terminal to answer.
+TEST(Tvxshow, SendsOnlyColoursAndCursorMoves) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string screen;
+    std::string shown;  // before the closing reset
+  };
+  const Case cases[] = {
+      {"colours, moves and erasures", "\x1b[2J\x1b[1;33mA\x1b[2;5HB\x1b[3CC\x1b[sD\x1b[u\x1b[K",
+       "\x1b[2J\x1b[1;33mA\x1b[2;5HB\x1b[3CC\x1b[sD\x1b[u\x1b[K"},
+      {"a window title (OSC, ended by BEL)",
+       "A\x1b]0;owned\x07"
+       "B",
+       "AB"},
+      {"the clipboard (OSC 52, ended by ST)", "A\x1b]52;c;c2VjcmV0\x1b\\B", "AB"},
+      {"DCS, APC, PM and SOS", "A\x1bPq#0\x1b\\B\x1b_x\x1b\\C\x1b^y\x1b\\D\x1bXz\x1b\\E", "ABCDE"},
+      {"a device report and private modes", "A\x1b[6nB\x1b[?1049hC\x1b[>cD", "ABCD"},
+      {"other CSI and ESC sequences",
+       "A\x1b[4iB\x1b[2;3rC\x1b"
+       "cD\x1b(0E",
+       "ABCDE"},
+      {"an overlong CSI", "A\x1b[" + std::string(40, '1') + "mB", "AB"},
+      {"a CSI cut by a line end", "A\x1b[1\r\nB", "A\r\nB"},
+      {"C1 bytes are glyphs (0x9B is a cent sign)", "\x9b[2J", "\xc2\xa2[2J"},
+  };
+  for (const Case& c : cases) {
+    WriteAll(dir / "SCREEN.ANS", c.screen);
+    RunOptions options;
+    options.arguments = {dir / "SCREEN.ANS"};
+    const RunResult run = RunProgram(kTvxshow, options);
+    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.output, c.shown + "\x1b[0m\n") << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tvx::testing
