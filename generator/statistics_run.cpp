@@ -82,6 +82,36 @@ void CheckScreen(Console& console, const Walked& screen, std::string_view output
   }
 }
 
+std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+// The screen and the template, which are nearly always in one folder: that
+// folder is then walked once, and each name from it. folder holds it open
+// for as long as the other two are used (declared first, closed last).
+struct ScreenFiles {
+  Walked folder;
+  Walked screen;
+  Walked source;
+};
+
+ScreenFiles WalkScreenFiles(const Walker& walker, const std::string& screen,
+                            const std::string& source) {
+  ScreenFiles found;
+  const std::string folder = FolderOf(screen);
+  if (!folder.empty() && folder == FolderOf(source)) {
+    found.folder = walker.WalkFolder(AT_FDCWD, "", folder);
+  }
+  if (!found.folder.folder.valid() || found.folder.folder_missing != 0) {
+    // Apart, or missing: each walked, and reported, under its own path.
+    found.screen = walker.Walk(AT_FDCWD, "", screen);
+    found.source = walker.Walk(AT_FDCWD, "", source);
+    return found;
+  }
+  const int fd = found.folder.folder.get();
+  found.screen = walker.Walk(fd, found.folder.shown, screen.substr(folder.size()));
+  found.source = walker.Walk(fd, found.folder.shown, source.substr(folder.size()));
+  return found;
+}
+
 void ExpandTemplate(File& source, BufferedWriter& out, TemplateExpander& expander) {
   std::array<uint8_t, 64 * 1024> buffer;
   for (;;) {
@@ -107,32 +137,33 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board) {
   const LoadedConfig config = LoadConfig(console, walker);
   File user_list = OpenUserList(console, paths, walker, dirs);
 
-  // A screen folder on a drive nothing maps is a folder that is not there.
-  std::optional<Walked> screen_walk =
-      WalkTo(walker, paths.Resolve(dirs.ScreenDir, config.record.OutputName.view()));
-  std::optional<Walked> source_walk =
-      WalkTo(walker, paths.Resolve(dirs.ScreenDir, config.record.TemplateName.view()));
-  if (!screen_walk || !source_walk) {
-    Fail(3, JoinPath(dirs.ScreenDir, config.record.OutputName.view()), "its drive is not mapped");
-  }
-  // The files the run reads: the screen may be none of them, and the
-  // clean-up of left-over temporary files beside it must never take one.
-  std::vector<Input> inputs;
-  if (source_walk->exists) {
-    inputs.push_back({"the template", {source_walk->st.st_dev, source_walk->st.st_ino}});
-  }
-  inputs.push_back({"USER.LST", user_list.identity()});
-  inputs.push_back({"CONFIG.BBS", dirs.ConfigIdentity});
-  inputs.push_back({"TVX.CFG", config.identity});
-  CheckScreen(console, *screen_walk, config.record.OutputName.view(), inputs);
-  std::vector<File::Identity> in_use;
-  for (const Input& input : inputs) in_use.push_back(input.identity);
   {
     // In a block: every descriptor of the run is closed before its last
     // lines, so that a break is acted on at them.
-    ReplacementFile screen(std::move(*screen_walk), in_use);
-    File source = File::OpenReadOnly(*source_walk);
-    source_walk.reset();
+    // A screen folder on a drive nothing maps is a folder that is not there.
+    const std::optional<std::string> screen_path =
+        paths.Resolve(dirs.ScreenDir, config.record.OutputName.view());
+    const std::optional<std::string> template_path =
+        paths.Resolve(dirs.ScreenDir, config.record.TemplateName.view());
+    if (!screen_path || !template_path) {
+      Fail(3, JoinPath(dirs.ScreenDir, config.record.OutputName.view()), "its drive is not mapped");
+    }
+    ScreenFiles found = WalkScreenFiles(walker, *screen_path, *template_path);
+    // The files the run reads: the screen may be none of them, and the
+    // clean-up of left-over temporary files beside it must never take one.
+    std::vector<Input> inputs;
+    if (found.source.exists) {
+      inputs.push_back({"the template", {found.source.st.st_dev, found.source.st.st_ino}});
+    }
+    inputs.push_back({"USER.LST", user_list.identity()});
+    inputs.push_back({"CONFIG.BBS", dirs.ConfigIdentity});
+    inputs.push_back({"TVX.CFG", config.identity});
+    CheckScreen(console, found.screen, config.record.OutputName.view(), inputs);
+    std::vector<File::Identity> in_use;
+    for (const Input& input : inputs) in_use.push_back(input.identity);
+
+    ReplacementFile screen(std::move(found.screen), in_use);
+    File source = File::OpenReadOnly(found.source);
 
     const Census census = CountUsers(user_list, config.record.AreaCode.view());
     user_list.Close();

@@ -28,13 +28,18 @@ int MissingError(const Walked& walked) { return walked.folder_missing != 0 ? ENO
 bool HasNoWriteBits(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), name_(std::move(other.name_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      name_(std::move(other.name_)),
+      identity_(other.identity_),
+      identity_known_(std::exchange(other.identity_known_, false)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) Sys().close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);
+    identity_ = other.identity_;
+    identity_known_ = std::exchange(other.identity_known_, false);
   }
   return *this;
 }
@@ -56,6 +61,8 @@ int File::TryOpenReadWrite(const Walked& walked, File& out, struct stat* opened)
   if (!S_ISREG(st.st_mode)) return kNotRegularFile;
   if (HasNoWriteBits(st.st_mode)) return EACCES;
   if (opened != nullptr) *opened = st;
+  file.identity_ = {st.st_dev, st.st_ino};
+  file.identity_known_ = true;
   out = std::move(file);
   return 0;
 }
@@ -74,6 +81,8 @@ File File::OpenReadOnly(const Walked& walked, CallSite where) {
   if (RetryInterrupted([&] { return Sys().fstat(fd, &st); }) != 0)
     FailErrno(errno, walked.shown.c_str(), where);
   if (!S_ISREG(st.st_mode)) FailErrno(kNotRegularFile, walked.shown.c_str(), where);
+  file.identity_ = {st.st_dev, st.st_ino};
+  file.identity_known_ = true;
   return file;
 }
 
@@ -86,6 +95,7 @@ File File::OpenReadOnly(const std::string& path, CallSite where) {
 }
 
 File::Identity File::identity(CallSite where) {
+  if (identity_known_) return identity_;
   struct stat st {};
   if (RetryInterrupted([&] { return Sys().fstat(fd_, &st); }) != 0)
     FailErrno(errno, name_.c_str(), where);

@@ -52,6 +52,7 @@ class File {
     ino_t inode = 0;
     bool operator==(const Identity&) const = default;
   };
+  // Known from the open when the file was opened by a walk; else fstat.
   Identity identity(CallSite where = CallSite());
 
   int fd() const { return fd_; }
@@ -69,6 +70,8 @@ class File {
  private:
   int fd_ = -1;
   std::string name_;
+  Identity identity_;
+  bool identity_known_ = false;
 };
 
 }  // namespace tvx
