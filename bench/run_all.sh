@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Prints every performance figure: the micro-benchmarks, the whole-run
-# census benchmark, and the bytes tvxcfg sends to a terminal.
+# census benchmark, the cost of one small run, and the bytes tvxcfg sends
+# to a terminal.
 #
 #   bench/run_all.sh
 set -euo pipefail
@@ -16,6 +17,8 @@ else
 fi
 echo "== whole runs, 100,000 and 1,000,000 users, as written and read back"
 bench/census_run.sh build/default
+echo "== one run on a 50-user board, against a static durable write"
+bench/run_cost.sh build/default
 echo "== tvxcfg on a terminal"
 build/default/tests/unit_tests --gtest_filter='Configurator.SendsLittle' 2>&1 | grep '^bytes:'
 build/default/esc_latency "$PWD/build/default/tvxcfg"
