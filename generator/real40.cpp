@@ -1,18 +1,12 @@
 #include "generator/real40.h"
 
-#include <bit>
-
 namespace tvx {
 namespace {
 
 constexpr int kBits = 40;
-__extension__ typedef unsigned __int128 u128;
+using u128 = Uint128;
 
-int BitLength(u128 v) {
-  const auto high = static_cast<uint64_t>(v >> 64);
-  if (high != 0) return 128 - std::countl_zero(high);
-  return 64 - std::countl_zero(static_cast<uint64_t>(v));
-}
+int BitLength(u128 v) { return v.BitLength(); }
 
 }  // namespace
 
@@ -28,7 +22,7 @@ Real40::Real40(u128 value, int exponent, bool sticky) {
   }
   const int shift = length - kBits;
   u128 kept = value >> shift;
-  const u128 rest = value & ((u128{1} << shift) - 1);
+  const u128 rest = value & ((u128{1} << shift) - u128{1});
   const u128 half = u128{1} << (shift - 1);
   const bool up = rest > half || (rest == half && (sticky || (kept & 1) != 0));
   if (up) ++kept;
@@ -46,13 +40,12 @@ Real40 Real40::FromInt(uint64_t value) { return Real40(value, 0, false); }
 Real40 Real40::operator/(const Real40& other) const {
   if (mantissa_ == 0 || other.mantissa_ == 0) return Real40();
   const u128 numerator = u128{mantissa_} << 80;
-  const u128 quotient = numerator / other.mantissa_;
-  const bool sticky = numerator % other.mantissa_ != 0;
-  return Real40(quotient, exponent_ - other.exponent_ - 80, sticky);
+  const Uint128::Division division = Uint128::Divide(numerator, other.mantissa_);
+  return Real40(division.quotient, exponent_ - other.exponent_ - 80, division.remainder != 0);
 }
 
 Real40 Real40::operator*(const Real40& other) const {
-  return Real40(u128{mantissa_} * other.mantissa_, exponent_ + other.exponent_, false);
+  return Real40(Uint128::Product(mantissa_, other.mantissa_), exponent_ + other.exponent_, false);
 }
 
 Real40 Real40::operator+(const Real40& other) const {
@@ -62,7 +55,7 @@ Real40 Real40::operator+(const Real40& other) const {
   const Real40& small = exponent_ >= other.exponent_ ? other : *this;
   const int gap = big.exponent_ - small.exponent_;
   if (gap > 80) return Real40(u128{big.mantissa_} << 2, big.exponent_ - 2, true);
-  return Real40((u128{big.mantissa_} << gap) + small.mantissa_, small.exponent_, false);
+  return Real40((u128{big.mantissa_} << gap) + u128{small.mantissa_}, small.exponent_, false);
 }
 
 Real40 Real40::operator-(const Real40& other) const {
@@ -70,7 +63,7 @@ Real40 Real40::operator-(const Real40& other) const {
   const int gap = exponent_ - other.exponent_;
   if (gap > 80) return *this;
   if (gap < 0) return Real40();  // only used with *this >= other
-  return Real40((u128{mantissa_} << gap) - other.mantissa_, other.exponent_, false);
+  return Real40((u128{mantissa_} << gap) - u128{other.mantissa_}, other.exponent_, false);
 }
 
 bool Real40::operator<(const Real40& other) const {

@@ -4,6 +4,8 @@
 // even. Only non-negative values are needed.
 #include <cstdint>
 
+#include "generator/uint128.h"
+
 namespace tvx {
 
 class Real40 {
@@ -20,8 +22,7 @@ class Real40 {
   uint64_t Trunc() const;
 
  private:
-  __extension__ typedef unsigned __int128 Wide;
-  Real40(Wide value, int exponent, bool sticky);
+  Real40(Uint128 value, int exponent, bool sticky);
   uint64_t mantissa_ = 0;  // 0, or in [2^39, 2^40)
   int exponent_ = 0;       // value = mantissa_ * 2^exponent_
 };
