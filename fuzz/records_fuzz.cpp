@@ -96,6 +96,7 @@ struct Memory {
   static uid_t geteuid() { return 1000; }  // not root: no switch of account
   static constexpr auto getpwuid_r = Unused<int, uid_t, passwd*, char*, size_t, passwd**>;
   static constexpr auto getgrouplist = Unused<int, const char*, gid_t, gid_t*, int*>;
+  static constexpr auto getgrgid_r = Unused<int, gid_t, group*, char*, size_t, group**>;
   static constexpr auto setgroups = Unused<int, size_t, const gid_t*>;
   static constexpr auto setgid = Unused<int, gid_t>;
   static constexpr auto setuid = Unused<int, uid_t>;

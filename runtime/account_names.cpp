@@ -21,12 +21,11 @@ std::string AccountName(uid_t uid) {
 }
 
 std::string GroupName(gid_t gid) {
-  // Group names only ever label a message; the group file is not steered
-  // by the board, so the library's own look-up serves.
   group entry{};
   group* found = nullptr;
-  char buffer[4096];
-  if (::getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
+  std::vector<char> buffer(16384);
+  if (Sys().getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr) {
     return found->gr_name;
   }
   return "gid " + std::to_string(gid);

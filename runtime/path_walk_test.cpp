@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
+
+#include "runtime/failure.h"
+#include "runtime/system_calls.h"
+#include "tests/support/fault_injector.h"
 #include "tests/support/temp_dir.h"
 
 namespace tvx {
@@ -51,6 +56,146 @@ TEST(PathWalk, KeepsRelativeAndSpecialParts) {
   EXPECT_EQ(FindPath(dir / "SCREENS/../SCREENS/./TVX.ANS"), dir / "screens/../screens/tvx.ans");
   EXPECT_EQ(FindPath("tvx-no-such-name"), "tvx-no-such-name");
   EXPECT_EQ(FindPath(""), "");
+}
+
+// The owner rules, as any account: the table says the run is uid 1000
+// and gives chosen files other owners (by inode), so no root is needed.
+class FakeOwners {
+ public:
+  static constexpr uid_t kSelf = 1000;
+  FakeOwners() : scoped_(Table()) {}
+  ~FakeOwners() { owners().clear(); }
+  static void Own(const std::string& path, uid_t uid, gid_t gid = 0) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    owners()[st.st_ino] = {uid, gid};
+  }
+
+ private:
+  static std::map<ino_t, std::pair<uid_t, gid_t>>& owners() {
+    static std::map<ino_t, std::pair<uid_t, gid_t>> map;
+    return map;
+  }
+  static void Rewrite(struct stat* st) {
+    const auto it = owners().find(st->st_ino);
+    st->st_uid = it == owners().end() ? kSelf : it->second.first;
+    st->st_gid = it == owners().end() ? kSelf : it->second.second;
+  }
+  static SystemCalls Table() {
+    SystemCalls calls = RealSystemCalls();
+    calls.geteuid = [] { return kSelf; };
+    calls.getpwuid_r = [](uid_t, passwd*, char*, size_t, passwd** found) {
+      *found = nullptr;  // no names: messages say "uid N", whatever the machine has
+      return 0;
+    };
+    calls.getgrgid_r = [](gid_t, group*, char*, size_t, group** found) {
+      *found = nullptr;
+      return 0;
+    };
+    calls.fstat = [](int fd, struct stat* st) {
+      const int rc = RealSystemCalls().fstat(fd, st);
+      if (rc == 0) Rewrite(st);
+      return rc;
+    };
+    calls.fstatat = [](int folder, const char* name, struct stat* st, int flags) {
+      const int rc = RealSystemCalls().fstatat(folder, name, st, flags);
+      if (rc == 0) Rewrite(st);
+      return rc;
+    };
+    calls.openat2 = [](int, const char*, const struct open_how*) {
+      errno = ENOSYS;  // part by part, so every part is looked at
+      return -1;
+    };
+    return calls;
+  }
+  testing::ScopedSystemCalls scoped_;
+};
+
+// The message of the failure a walk ends with, or "" when it ends.
+std::string Refusal(const Walker& walker, const std::string& path) {
+  try {
+    walker.Walk(AT_FDCWD, "", path);
+  } catch (const Failure& f) {
+    return std::to_string(f.number()) + " " + f.reason();
+  }
+  return "";
+}
+
+TEST(PathWalk, FollowsOnlyTheRunsOwnLinksAndRoots) {
+  TempDir dir;
+  WriteAll(dir / "target", "");
+  for (const char* link : {"own", "roots", "others"}) {
+    ASSERT_EQ(::symlink((dir / "target").c_str(), (dir / link).c_str()), 0);
+  }
+  FakeOwners fake;
+  FakeOwners::Own(dir / "roots", 0);
+  FakeOwners::Own(dir / "others", 2000);
+  const Walker walker;
+  EXPECT_EQ(Refusal(walker, dir / "own"), "");
+  EXPECT_EQ(Refusal(walker, dir / "roots"), "");
+  EXPECT_EQ(
+      Refusal(walker, dir / "others"),
+      "5 " + dir / "others" +
+          " is a link of uid 2000's; a run as uid 1000 follows only its own links and root's");
+  const Walked own = walker.Walk(AT_FDCWD, "", dir / "own");
+  EXPECT_TRUE(own.exists);
+  EXPECT_EQ(own.shown, dir / "target");
+}
+
+TEST(PathWalk, ARunThatStaysRootTakesOnlyWhatNoOtherAccountCanSteer) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> setup;
+    std::string refusal;  // after "unsafe for a run as root: " and the part; "" none
+  };
+  const Case cases[] = {
+      {"root's folders and file", [](const TempDir&) {}, ""},
+      {"a folder of another account's",
+       [](const TempDir& d) { FakeOwners::Own(d / "board", 2000); },
+       "board belongs to uid 2000; run tvx as uid 2000"},
+      {"a folder every account may write",
+       [](const TempDir& d) { ::chmod((d / "board").c_str(), 0777); },
+       "board may be written by every account; run tvx as the account that owns the board"},
+      {"a sticky folder every account may write",
+       [](const TempDir& d) { ::chmod((d / "board").c_str(), 01777); }, ""},
+      {"a folder a group may write",
+       [](const TempDir& d) {
+         ::chmod((d / "board").c_str(), 0775);
+         FakeOwners::Own(d / "board", 0, 4242);
+       },
+       "board may be written by group gid 4242; run tvx as the account that owns the board"},
+      {"a link of another account's",
+       [](const TempDir& d) {
+         ::symlink("board", (d / "via").c_str());
+         FakeOwners::Own(d / "via", 2000);
+       },
+       "via belongs to uid 2000; run tvx as uid 2000"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    ::mkdir((dir / "board").c_str(), 0755);
+    WriteAll(dir / "board/CONFIG.BBS", "");
+    FakeOwners fake;
+    // Everything root's but what the case gives away.
+    for (std::string p = dir.path(); p.size() > 1; p = p.substr(0, p.rfind('/'))) {
+      FakeOwners::Own(p, 0);
+    }
+    FakeOwners::Own("/", 0);
+    FakeOwners::Own(dir / "board", 0);
+    FakeOwners::Own(dir / "board/CONFIG.BBS", 0);
+    c.setup(dir);
+    const std::string path = ::access((dir / "via").c_str(), F_OK) == 0 ? dir / "via/CONFIG.BBS"
+                                                                        : dir / "board/CONFIG.BBS";
+    const std::string refusal = Refusal(Walker(Trust::kRootOnly), path);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(refusal, "") << c.name;
+    } else {
+      EXPECT_TRUE(refusal.starts_with("5 unsafe for a run as root: ") &&
+                  refusal.ends_with(c.refusal))
+          << c.name << ": " << refusal;
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // calls, the fault injector and the fuzzer's memory table are all made
 // from it, so a call added here and not given everywhere fails the build.
 #include <dirent.h>
+#include <grp.h>
 #include <linux/openat2.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -53,6 +54,7 @@ namespace tvx {
   X(geteuid, uid_t, ())                                                       \
   X(getpwuid_r, int, (uid_t, struct passwd*, char*, size_t, struct passwd**)) \
   X(getgrouplist, int, (const char*, gid_t, gid_t*, int*))                    \
+  X(getgrgid_r, int, (gid_t, struct group*, char*, size_t, struct group**))   \
   X(setgroups, int, (size_t, const gid_t*))                                   \
   X(setgid, int, (gid_t))                                                     \
   X(setuid, int, (uid_t))
