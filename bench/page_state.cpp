@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   for (std::string line; std::getline(smaps, line);) {
     if (line.rfind("FilePmdMapped:", 0) == 0) pmd_kib = std::stol(line.substr(14));
   }
-  std::printf("resident %zu of %zu KiB, mapped by PMD %ld KiB\n", in_cache * page / 1024,
-              size / 1024, pmd_kib);
+  std::printf("resident %zu of %zu KiB, mapped by PMD %ld KiB\n",
+              in_cache * static_cast<size_t>(page) / 1024, size / 1024, pmd_kib);
   return 0;
 }

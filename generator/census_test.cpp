@@ -1,5 +1,6 @@
 #include "generator/census.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -187,6 +188,37 @@ TEST_P(ListCensus, AnEmptyListOrAPartialRecordFailsWith100) {
   EXPECT_EQ(Count("", census), 100);
   EXPECT_EQ(Count(std::string(kUserRecordSize * 3 + 1, '\0'), census), 100);
   EXPECT_EQ(Count(std::string(kUserRecordSize - 1, '\0'), census), 100);
+}
+
+// A list over 4 GiB, sparse (its holes are records of status 0): users
+// past 2 GiB and past 4 GiB are counted as those before, so no file offset
+// or window arithmetic is cut to 32 bits, on 32-bit machines too.
+TEST_P(ListCensus, CountsAListOverFourGiB) {
+  constexpr uint64_t kRecords = 1'800'001;  // 4.3 GB
+  static_assert(kRecords * kUserRecordSize > (uint64_t{1} << 32));
+  const int fd = ::open((dir_ / "USER.LST").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kRecords * kUserRecordSize)), 0);
+  struct Placed {
+    uint64_t index;
+    const char* phone;
+  };
+  // Record 0, then one early, one past 2 GiB, one across 4 GiB, the last.
+  const uint64_t across = (uint64_t{1} << 32) / kUserRecordSize;
+  for (const Placed p : {Placed{0, "609"}, Placed{1, "609"}, Placed{900'000, "215"},
+                         Placed{across, "609"}, Placed{kRecords - 1, "215"}}) {
+    const std::vector<uint8_t> record = UserRecord(p.phone, 1);
+    ASSERT_EQ(
+        ::pwrite(fd, record.data(), record.size(), static_cast<off_t>(p.index * kUserRecordSize)),
+        static_cast<ssize_t>(record.size()));
+  }
+  ::close(fd);
+  File file;
+  ASSERT_EQ(File::TryOpenReadWrite(dir_ / "USER.LST", file), 0);
+  const Census census = CountUsers(file, "609");
+  EXPECT_EQ(census.TotalUsers, 4);
+  EXPECT_EQ(census.LocalCount, 2);
+  EXPECT_EQ(census.DistantCount, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(MappedAndRead, ListCensus, ::testing::Bool(),

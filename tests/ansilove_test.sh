@@ -8,6 +8,13 @@
 #
 #   ansilove_test.sh TVX MAKE_BOARD TVXSHOW EXAMPLES_DIR
 set -uo pipefail
+# A cross build's programs start only through the emulator, which the
+# command lines this script runs as a sysop would (a shell, cron's line,
+# tmux, DOSBox) do not name: the C++ tests run them through it instead.
+if [ -n "${TVX_EMULATOR:-}" ]; then
+  echo "skipped: cross build, whose programs need $TVX_EMULATOR to start"
+  exit 77
+fi
 tvx=$(realpath "$1") make_board=$(realpath "$2") tvxshow=$(realpath "$3") examples=$(realpath "$4")
 for tool in ansilove tmux iconv; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }

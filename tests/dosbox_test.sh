@@ -8,6 +8,13 @@
 #
 #   dosbox_test.sh README TVX MAKE_BOARD
 set -uo pipefail
+# A cross build's programs start only through the emulator, which the
+# command lines this script runs as a sysop would (a shell, cron's line,
+# tmux, DOSBox) do not name: the C++ tests run them through it instead.
+if [ -n "${TVX_EMULATOR:-}" ]; then
+  echo "skipped: cross build, whose programs need $TVX_EMULATOR to start"
+  exit 77
+fi
 command -v dosbox >/dev/null || { echo "dosbox is not installed: skipped"; exit 77; }
 # A process group of its own, so that every DOSBox can be killed at the end:
 # DOSBox ignores SIGTERM while a batch file loops.

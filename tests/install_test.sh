@@ -5,6 +5,13 @@
 #
 #   install_test.sh BUILD_DIR MAKE_BOARD
 set -uo pipefail
+# A cross build's programs start only through the emulator, which the
+# command lines this script runs as a sysop would (a shell, cron's line,
+# tmux, DOSBox) do not name: the C++ tests run them through it instead.
+if [ -n "${TVX_EMULATOR:-}" ]; then
+  echo "skipped: cross build, whose programs need $TVX_EMULATOR to start"
+  exit 77
+fi
 build=$1
 make_board=$2
 prefix=$(mktemp -d)

@@ -8,6 +8,13 @@
 #
 #   readme_cron_test.sh README TVX MAKE_BOARD
 set -uo pipefail
+# A cross build's programs start only through the emulator, which the
+# command lines this script runs as a sysop would (a shell, cron's line,
+# tmux, DOSBox) do not name: the C++ tests run them through it instead.
+if [ -n "${TVX_EMULATOR:-}" ]; then
+  echo "skipped: cross build, whose programs need $TVX_EMULATOR to start"
+  exit 77
+fi
 readme=$1 tvx=$(realpath "$2") make_board=$(realpath "$3")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/board.h"
+#include "tests/support/emulator.h"
 #include "tests/support/tree_snapshot.h"
 #include "tools/board_records.h"
 
@@ -38,8 +39,9 @@ struct Layout {
 
 Layout MakeBoard(const TempDir& dir, const char* emulator) {
   const std::string drive = dir / "drive_c/";
-  const std::string command = kMakeBoard + " " + drive + " --users 12 --seed 3 --emulator " +
-                              emulator + " > " + dir / "drive_c/census";
+  const std::string command = ShellCommand(kMakeBoard) + " " + drive +
+                              " --users 12 --seed 3 --emulator " + emulator + " > " +
+                              dir / "drive_c/census";
   ::mkdir(drive.c_str(), 0755);
   EXPECT_EQ(std::system(command.c_str()), 0);
   const bool lower = std::string(emulator) == "lower";

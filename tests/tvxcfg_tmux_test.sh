@@ -6,6 +6,13 @@
 #
 #   tvxcfg_tmux_test.sh TVXCFG EXAMPLES_DIR
 set -uo pipefail
+# A cross build's programs start only through the emulator, which the
+# command lines this script runs as a sysop would (a shell, cron's line,
+# tmux, DOSBox) do not name: the C++ tests run them through it instead.
+if [ -n "${TVX_EMULATOR:-}" ]; then
+  echo "skipped: cross build, whose programs need $TVX_EMULATOR to start"
+  exit 77
+fi
 tvxcfg=$(realpath "$1")
 examples=$(realpath "$2")
 command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }

@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <vector>
+
+#include "tests/support/emulator.h"
 
 namespace tvx::testing {
 
@@ -21,7 +24,11 @@ PtyRun::PtyRun(const std::string& program, const std::string& dir, const char* t
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     ::setenv("TERM", term, 1);
     ::unsetenv("COLORTERM");
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    const std::vector<std::string> command = ProgramCommand(program);
+    std::vector<char*> argv;
+    for (const std::string& w : command) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
     ::_exit(127);
   }
 }

@@ -15,6 +15,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "tests/support/emulator.h"
+
 namespace tvx::testing {
 namespace {
 
@@ -95,10 +97,12 @@ RunResult RunProgram(const std::string& given, const RunOptions& options) {
       const auto id = static_cast<uid_t>(options.as_user);
       if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(126);
     }
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    const std::vector<std::string> command = ProgramCommand(program);
+    std::vector<char*> argv;
+    for (const std::string& w : command) argv.push_back(const_cast<char*>(w.c_str()));
     for (const std::string& a : options.arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   ::close(in[0]);
