@@ -221,7 +221,8 @@ Walked Walker::Run(int from, std::string_view from_shown, std::string_view path,
       owned = Descriptor(OpenPath(AT_FDCWD, "/"));
       if (!owned.valid()) FailErrno(errno, "/", where);
       cur = owned.get();
-      shown = "/";
+      shown.clear();
+      shown.push_back('/');  // not = "/": GCC 12 -O3 warns falsely there (-Wrestrict)
     }
     if (trust_ == Trust::kRootOnly) {
       struct stat st {};
@@ -246,7 +247,8 @@ Walked Walker::Run(int from, std::string_view from_shown, std::string_view path,
       owned = Descriptor(OpenPath(AT_FDCWD, "/"));
       if (!owned.valid()) FailErrno(errno, "/", where);
       cur = owned.get();
-      shown = "/";
+      shown.clear();
+      shown.push_back('/');  // not = "/": GCC 12 -O3 warns falsely there (-Wrestrict)
     }
     PushParts(next, pending);
   };

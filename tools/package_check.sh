@@ -4,6 +4,11 @@
 # units verify and the pages render without a warning, uses both programs
 # from it, removes it, and checks that nothing is left. Needs root.
 #
+# A package for another architecture (the package-armhf and package-arm64
+# workflows) is not installed: its files are unpacked into a folder, and
+# the same paths are checked there, with its Architecture field and the
+# machine its programs are built for.
+#
 #   tools/package_check.sh [BUILD_DIR]     (default build/package)
 set -euo pipefail
 build=$(realpath "${1:-build/package}")
@@ -11,11 +16,63 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/../tests/check.sh"
 
+# A package for another architecture, unpacked, not installed: DEB ARCH.
+foreign() {
+  local deb=$1 arch=$2 root=$work/root
+  local expected machine
+  expected=$(sed -n 's/^TVX_DEB_ARCH:UNINITIALIZED=//p; s/^TVX_DEB_ARCH:STRING=//p' \
+    "$build/CMakeCache.txt" | head -1)
+  [ -n "$expected" ] || expected=$(grep -ho 'TVX_DEB_ARCH [a-z0-9]*' \
+    "$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt")" | cut -d' ' -f2)
+  echo "a package for $arch: unpacked and checked, not installed"
+  check "its Architecture is the build's ($expected)" test "$arch" = "$expected"
+  dpkg-deb -x "$deb" "$root"
+  local data=$root$prefix/share/tvx
+  local units=(tvx.service tvx.timer tvx.path tvx@.service tvx@.timer tvx@.path)
+  for program in tvx tvxcfg tvxshow; do
+    check "$prefix/bin/$program is in it" test -x "$root$prefix/bin/$program"
+    machine=$(readelf -h "$root$prefix/bin/$program" | sed -n 's/^ *Machine: *//p')
+    case $arch in
+      armhf) want=ARM ;; arm64) want=AArch64 ;; s390x) want="IBM S/390" ;; *) want=? ;;
+    esac
+    check "$program is built for $want ($machine)" test "$machine" = "$want"
+  done
+  for f in "$data/TVX.CFG" "$data/TVXFRAME.ANS" "$data/board.conf.example"; do
+    check "${f#"$root"} is in it" test -e "$f"
+  done
+  for unit in "${units[@]}"; do
+    check "$unit is in it" test -s "$data/$unit"
+    for program in $(sed -n 's/^ExecStart=//p' "$data/$unit" | tr ' ' '\n' | grep '^/'); do
+      if [[ $program == "$prefix"/bin/tvx* ]]; then
+        check "$unit starts $program, which is in it" test -x "$root$program"
+      else  # the system's own (runuser, env), as on every Debian
+        check "$unit starts $program, which Debian has" test -x "$program"
+      fi
+    done
+    for page in $(sed -n 's/^Documentation=man:\([a-z]*\)(1)$/\1/p' "$data/$unit"); do
+      check "$unit names man:$page(1), which is in it" test -s "$root$prefix/share/man/man1/$page.1.gz"
+    done
+  done
+  for page in tvx tvxcfg tvxshow; do
+    text=$(MANWIDTH=200 man -l "$root$prefix/share/man/man1/$page.1.gz" 2>/dev/null | sed 's/.\x08//g')
+    for path in $(grep -o "$prefix/[A-Za-z0-9_./@-]*" <<<"$text" | sed 's/[.,]$//' | sort -u); do
+      check "man $page names $path, which is in it" test -e "$root$path"
+    done
+  done
+  check "its Depends names the C library" bash -c "dpkg-deb -f '$deb' Depends | grep -q libc6"
+  summary
+}
+
 deb=$(ls -t "$build"/tvx_*.deb 2>/dev/null | head -1 || true)
 [ -n "$deb" ] || (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls -t "$build"/tvx_*.deb | head -1)
 echo "package: $(basename "$deb"), depends on: $(dpkg-deb -f "$deb" Depends)"
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+arch=$(dpkg-deb -f "$deb" Architecture)
+if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+  foreign "$deb" "$arch"
+  exit
+fi
 
 dpkg -i "$deb" >/dev/null
 dpkg -L tvx >"$work/files"
