@@ -39,3 +39,14 @@ tm_new_server() {
   tm kill-server 2>/dev/null
   tmux_run=$((tmux_run + 1))
 }
+
+# shared_tmpdir: TMPDIR when every account may pass through each of its
+# folders, else the system's /tmp: where a test that runs a program as
+# another account makes its folder.
+shared_tmpdir() {
+  local dir=${TMPDIR:-/tmp} p
+  for p in "$dir" $(while [ "$dir" != / ] && [ -n "$dir" ]; do dir=$(dirname "$dir"); echo "$dir"; done); do
+    [ "$(( $(stat -c %#a "$p") & 1 ))" -eq 1 ] || { echo /tmp; return; }
+  done
+  echo "${TMPDIR:-/tmp}"
+}

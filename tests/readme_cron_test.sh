@@ -16,9 +16,9 @@ if [ -n "${TVX_EMULATOR:-}" ]; then
   exit 77
 fi
 readme=$1 tvx=$(realpath "$2") make_board=$(realpath "$3")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/check.sh"
+work=$(mktemp -d -p "$(shared_tmpdir)")
+trap 'rm -rf "$work"' EXIT
 nobody=65534
 
 lines=$(grep '^    0 \* \* \* \* ' "$readme")
@@ -28,7 +28,7 @@ check "each names tvx where the plain install puts it" \
 
 # Another account may not reach the build tree: tvx runs from a copy.
 chmod 0755 "$work"
-mkdir "$work/bin" && cp "$tvx" "$work/bin/tvx" && chmod 0755 "$work/bin/tvx"
+mkdir -m 0755 "$work/bin" && cp "$tvx" "$work/bin/tvx" && chmod 0755 "$work/bin/tvx"
 printf '|TU' > "$work/template"
 
 run_line() {  # LINE ACCOUNT

@@ -191,8 +191,11 @@ TEST(TvxOnDosBoards, EachRunsOrEndsAsDocumentedAndChangesOnlyTheScreen) {
     const std::string screen = c.setup(layout, options);
     TreeSnapshot expected = Snapshot(layout.drive);
     if (!screen.empty()) {
+      // A screen that was there keeps its mode; a new one gets 0644 under
+      // the run's umask (022).
       TreeEntry& entry = expected[screen];
-      entry = {'f', Expected(layout.drive), "", 0644, ::geteuid(), ::getegid(), 1, {}};
+      const mode_t mode = entry.kind == 'f' ? entry.mode : 0644;
+      entry = {'f', Expected(layout.drive), "", mode, ::geteuid(), ::getegid(), 1, {}};
     }
     const RunResult run = RunProgram(kTvx, options);
     EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.output << run.errors;

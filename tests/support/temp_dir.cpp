@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,9 +14,32 @@
 
 namespace tvx::testing {
 
+namespace {
+
+// Whether every account may pass through each folder of path, as a test
+// that runs a program as another account (or a root run that becomes the
+// board's account) needs of the folders above its board.
+bool ReachableByAll(const std::string& path) {
+  for (std::string p = path; !p.empty(); p = p.substr(0, p.rfind('/'))) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+    if (p.find('/') == std::string::npos) break;
+  }
+  return true;
+}
+
+// TMPDIR, when every account can reach it; else the system's shared
+// folder for temporary files, which every account can.
+std::string Base() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  if (tmpdir != nullptr && *tmpdir != '\0' && ReachableByAll(tmpdir)) return tmpdir;
+  return P_tmpdir;
+}
+
+}  // namespace
+
 TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/tvx-test-XXXXXX";
+  std::string pattern = Base() + "/tvx-test-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern + "/";
 }

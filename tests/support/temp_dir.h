@@ -1,5 +1,9 @@
 #pragma once
-// A fresh directory for one test, removed with everything in it afterwards.
+// A fresh directory for one test, removed with everything in it afterwards:
+// in TMPDIR when every account can pass through it, else in the system's
+// folder for temporary files (/tmp), since tests run the programs as other
+// accounts, and a root run becomes the board's account, which then must
+// reach the board.
 #include <string>
 #include <vector>
 
