@@ -5,11 +5,14 @@
 #include "console/screen_terminal.h"
 #include "editor/configurator.h"
 #include "runtime/account_switch.h"
+#include "runtime/diagnostics.h"
 #include "runtime/info_arguments.h"
 #include "runtime/program_start.h"
 #include "runtime/run_reported.h"
 
 namespace {
+
+const char kUsage[] = "Usage: tvxcfg [--help | --version]";
 
 const char kHelp[] =
     "Usage: tvxcfg [--help | --version]\n"
@@ -22,15 +25,20 @@ const char kHelp[] =
     "Files:\n"
     "  TVX.CFG        in the current folder (also found as tvx.cfg); never created\n"
     "Exit status: 0 after Quit; 255 after Ctrl-C; 2 TVX.CFG is missing, 5 it is\n"
-    "read-only, 100 it is shorter than 30 bytes, 101 the disk is full; otherwise the\n"
-    "failure number, which the line \"Runtime error NNN at XXXX:XXXX.\" repeats.\n"
+    "read-only, 100 it is shorter than 30 bytes, 101 the disk is full; 64 an argument\n"
+    "it does not know; otherwise the failure number, which the line\n"
+    "\"Runtime error NNN at XXXX:XXXX.\" repeats.\n"
     "\n"
     "Manual: man tvxcfg (" TVX_MAN_DIR "/tvxcfg.1.gz)\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (tvx::AnswerInfoArguments(argc, argv, "tvxcfg " TVX_VERSION, kHelp)) return 0;
+  tvx::SetProgramName("tvxcfg");
+  if (const int status = tvx::AnswerInfoArguments(argc, argv, "tvxcfg " TVX_VERSION, kHelp, kUsage);
+      status >= 0) {
+    return status;
+  }
   tvx::StartProgram("tvxcfg");
   std::unique_ptr<tvx::ScreenTerminal> terminal;
   std::unique_ptr<tvx::Console> console;

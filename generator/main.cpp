@@ -8,11 +8,14 @@
 #include "console/line_terminal.h"
 #include "generator/statistics_run.h"
 #include "runtime/account_switch.h"
+#include "runtime/diagnostics.h"
 #include "runtime/info_arguments.h"
 #include "runtime/program_start.h"
 #include "runtime/run_reported.h"
 
 namespace {
+
+const char kUsage[] = "Usage: tvx [--help | --version]";
 
 const char kHelp[] =
     "Usage: tvx [--help | --version]\n"
@@ -29,15 +32,20 @@ const char kHelp[] =
     "  USER.LST       in the data folder: the users counted\n"
     "  the template and the screen, in the screen folder, as TVX.CFG names them\n"
     "Exit status: 0 the screen was written; 255 an input is missing, the screen would\n"
-    "overwrite an input, or Ctrl-C; otherwise the failure number, 2 to 203, which the\n"
-    "line \"Runtime error NNN at XXXX:XXXX.\" repeats.\n"
+    "overwrite an input, or Ctrl-C; 64 an argument it does not know; otherwise the\n"
+    "failure number, 2 to 203, which the line \"Runtime error NNN at XXXX:XXXX.\"\n"
+    "repeats.\n"
     "\n"
     "Manual: man tvx (" TVX_MAN_DIR "/tvx.1.gz)\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (tvx::AnswerInfoArguments(argc, argv, "tvx " TVX_VERSION, kHelp)) return 0;
+  tvx::SetProgramName("tvx");
+  if (const int status = tvx::AnswerInfoArguments(argc, argv, "tvx " TVX_VERSION, kHelp, kUsage);
+      status >= 0) {
+    return status;
+  }
   tvx::StartProgram("tvx");
   tvx::LineTerminal terminal = tvx::LineTerminal::ForProcess();
   tvx::Console console(terminal);

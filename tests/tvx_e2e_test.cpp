@@ -3,15 +3,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <regex>
 #include <string>
 
 #include "tests/support/board.h"
+#include "tests/support/emulator.h"
 #include "tests/support/tree_snapshot.h"
 
 namespace tvx::testing {
@@ -316,19 +319,28 @@ TEST(Tvx, ReadsOnlyTheFirstHostRecordAndAcceptsAShortOne) {
 
 // -h, --help and --version answer without reading or writing anything;
 // any other argument is ignored, and the run is a normal one.
-TEST(Tvx, AnswersHelpAndVersionAndIgnoresOtherArguments) {
+// -h, --help and --version are answered, anything else is refused, each
+// before anything is read or written.
+TEST(Tvx, AnswersHelpAndVersionAndRefusesOtherArguments) {
   struct Case {
     std::vector<std::string> arguments;
     int status;
     std::string starts;  // of standard output
-    bool writes_screen;
+    std::string errors;
   };
   const Case cases[] = {
-      {{"-h"}, 0, "Usage: tvx", false},
-      {{"--help"}, 0, "Usage: tvx", false},
-      {{"--version"}, 0, "tvx 1.5.0\n", false},
-      {{"run", "--verbose"}, 0, kBanner, true},
-      {{"anything", "--version"}, 0, "tvx 1.5.0\n", false},
+      {{"-h"}, 0, "Usage: tvx", ""},
+      {{"--help"}, 0, "Usage: tvx", ""},
+      {{"--version"}, 0, "tvx 1.5.0\n", ""},
+      {{"anything", "--version"}, 0, "tvx 1.5.0\n", ""},
+      {{"--dry-run"},
+       64,
+       "",
+       "tvx: unknown argument: --dry-run\nUsage: tvx [--help | --version]\n"},
+      {{"run", "--verbose"},
+       64,
+       "",
+       "tvx: unknown argument: run\nUsage: tvx [--help | --version]\n"},
   };
   for (const Case& c : cases) {
     Board board;
@@ -340,10 +352,14 @@ TEST(Tvx, AnswersHelpAndVersionAndIgnoresOtherArguments) {
     const std::string what = c.arguments[0];
     EXPECT_EQ(run.status, c.status) << what;
     EXPECT_TRUE(run.output.starts_with(c.starts)) << what << ": " << run.output;
-    EXPECT_EQ(run.errors, "") << what;
-    TreeSnapshot expected = before;
-    if (c.writes_screen) expected["screens/TVX.ANS"].bytes = "0 users\r\n";
-    EXPECT_EQ(Differences(expected, Snapshot(board.root())), "") << what;
+    EXPECT_EQ(run.errors, c.errors) << what;
+    EXPECT_EQ(Differences(before, Snapshot(board.root())), "") << what;
+  }
+  // An answer that cannot be written is a failure, with its number.
+  for (const char* arg : {"--version", "--help"}) {
+    const std::string line = ShellCommand(kTvx) + " " + arg + " >/dev/full 2>/dev/null";
+    const int status = std::system(line.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 101) << arg << ": " << status;
   }
   // The help says what the program does, its environment, files, statuses
   // and where the manual is.

@@ -70,7 +70,8 @@ TEST_F(Tvxcfg, AnswersHelpAndVersionAndOtherwiseNeedsATerminal) {
       {{"-h"}, 0, "Usage: tvxcfg", ""},
       {{"--help"}, 0, "Usage: tvxcfg", ""},
       {{"--version"}, 0, "tvxcfg 1.5.0\n", ""},
-      {{"edit"},
+      {{"edit"}, 64, "", "tvxcfg: unknown argument: edit\nUsage: tvxcfg [--help | --version]\n"},
+      {{},
        151,
        "Runtime error 151 at ",
        "tvxcfg: needs a terminal (/dev/tty: No such device or address)\n"},
@@ -81,11 +82,12 @@ TEST_F(Tvxcfg, AnswersHelpAndVersionAndOtherwiseNeedsATerminal) {
     options.directory = dir_.path();
     options.arguments = c.arguments;
     const RunResult run = RunProgram(kTvxcfg, options);
-    EXPECT_EQ(run.status, c.status) << c.arguments[0];
-    EXPECT_TRUE(run.output.starts_with(c.output)) << c.arguments[0] << ": " << run.output;
-    EXPECT_EQ(run.errors, c.errors) << c.arguments[0];
-    EXPECT_EQ(ReadAll(dir_ / "TVX.CFG"), before) << c.arguments[0];
-    EXPECT_EQ(dir_.List(), std::vector<std::string>{"TVX.CFG"}) << c.arguments[0];
+    const std::string what = c.arguments.empty() ? "(none)" : c.arguments[0];
+    EXPECT_EQ(run.status, c.status) << what;
+    EXPECT_TRUE(run.output.starts_with(c.output)) << what << ": " << run.output;
+    EXPECT_EQ(run.errors, c.errors) << what;
+    EXPECT_EQ(ReadAll(dir_ / "TVX.CFG"), before) << what;
+    EXPECT_EQ(dir_.List(), std::vector<std::string>{"TVX.CFG"}) << what;
   }
 }
 

@@ -31,10 +31,11 @@ TEST(Tvxshow, ShowsAScreenOrEndsWith1AndALine) {
   };
   const Case cases[] = {
       {"a screen", dir / "SCREEN.ANS", -1, 0, "\x1b[1mA\xe2\x96\x88\r\n\x1b[0m\n", ""},
-      {"a folder", dir / "FOLDER", -1, 1, "", dir / "FOLDER: Is a directory\n"},
-      {"missing", dir / "NONE.ANS", -1, 1, "", dir / "NONE.ANS: No such file or directory\n"},
+      {"a folder", dir / "FOLDER", -1, 1, "", "tvxshow: " + dir / "FOLDER: Is a directory\n"},
+      {"missing", dir / "NONE.ANS", -1, 1, "",
+       "tvxshow: " + dir / "NONE.ANS: No such file or directory\n"},
       {"not readable by the account", dir / "PRIVATE.ANS", 65534, 1, "",
-       dir / "PRIVATE.ANS: Permission denied\n"},
+       "tvxshow: " + dir / "PRIVATE.ANS: Permission denied\n"},
   };
   for (const Case& c : cases) {
     if (c.as_user >= 0 && ::geteuid() != 0) {

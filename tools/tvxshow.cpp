@@ -3,10 +3,13 @@
 // through, other escape strings are dropped (console/preview_filter.h);
 // every other byte, the control pictures included, becomes its glyph.
 // Stops at a Ctrl-Z, where a SAUCE record may follow.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "console/preview_filter.h"
+#include "runtime/diagnostics.h"
 #include "runtime/info_arguments.h"
 
 namespace {
@@ -23,14 +26,18 @@ const char kHelp[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (tvx::AnswerInfoArguments(argc, argv, "tvxshow " TVX_VERSION, kHelp)) return 0;
+  tvx::SetProgramName("tvxshow");
+  if (const int status = tvx::AnswerHelpOrVersion(argc, argv, "tvxshow " TVX_VERSION, kHelp);
+      status >= 0) {
+    return status;
+  }
   if (argc != 2) {
-    std::fputs("usage: tvxshow FILE\n", stderr);
+    tvx::Diagnose("usage: tvxshow FILE");
     return 2;
   }
   std::FILE* in = std::fopen(argv[1], "rb");
   if (in == nullptr) {
-    std::perror(argv[1]);
+    tvx::Diagnose(std::string(argv[1]) + ": " + std::strerror(errno));
     return 1;
   }
   std::string out;
@@ -38,7 +45,7 @@ int main(int argc, char** argv) {
   for (int c; (c = std::fgetc(in)) != EOF && c != 26;) filter.Feed(static_cast<uint8_t>(c), out);
   // A folder opens, then fails at the first read (EISDIR): nothing shown.
   if (std::ferror(in)) {
-    std::perror(argv[1]);
+    tvx::Diagnose(std::string(argv[1]) + ": " + std::strerror(errno));
     std::fclose(in);
     return 1;
   }
