@@ -7,6 +7,7 @@
 #include "editor/light_bar.h"
 #include "editor/logo.h"
 #include "editor/uncrunch.h"
+#include "runtime/account_names.h"
 #include "runtime/dos_path.h"
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
@@ -26,6 +27,9 @@ File OpenConfig(const Walker& walker, struct stat& opened) {
   const Walked walked = walker.Walk(AT_FDCWD, "", kConfigFileName);
   File file;
   if (const int err = File::TryOpenReadWrite(walked, file, &opened); err != 0) {
+    if (err == EACCES && walked.exists) {
+      Fail(5, walked.shown, ErrorText(err) + ": " + WhyNotWritable(walked.st));
+    }
     FailErrno(err == ENOTDIR ? ENOENT : err, walked.shown.c_str());
   }
   walker.CheckSteeringFile(walked.shown, opened);

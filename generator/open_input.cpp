@@ -3,6 +3,8 @@
 #include <cerrno>
 
 #include "generator/host_paths.h"
+#include "runtime/account_names.h"
+#include "runtime/diagnostics.h"
 #include "runtime/failure.h"
 
 namespace tvx {
@@ -17,6 +19,8 @@ File OpenInputOrStop(Console& console, const InputFile& input) {
         input.walked ? std::optional<std::string>(input.walked->shown) : std::nullopt,
         input.directory, input.name,
         err == ENOTDIR && input.walked->folder_missing != 0 ? input.walked->folder_missing : err);
+    // A file that is there but may not be written: whose it is, and why not.
+    if (err == EACCES && input.walked->exists) Diagnose(WhyNotWritable(input.walked->st));
     throw Stop(255);
   }
   if (input.steering != nullptr) input.steering->CheckSteeringFile(input.walked->shown, st);

@@ -62,5 +62,13 @@ cp "$prefix/share/tvx/TVX.CFG" "$board/TVX.CFG"
 (cd "$board" && BBSDIR="$board/" "$prefix/bin/tvx" >/dev/null </dev/null)
 check "installed tvx runs" test $? -eq 0
 check "installed tvx wrote the screen" test -s "$board/SCREENS/TVX.ANS"
+rm -rf "$board"
+
+# The uninstall target takes back every file the install put there.
+cmake --build "$build" --target uninstall >/dev/null
+left=$(find "$prefix" -type f)
+check "the uninstall target removes every installed file" test -z "$left"
+[ -z "$left" ] || echo "left: $left"
+check "and the project's own folders" test ! -e "$prefix/share/tvx" -a ! -e "$prefix/share/doc/tvx"
 
 summary

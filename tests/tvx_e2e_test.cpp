@@ -123,9 +123,17 @@ TEST(Tvx, ReportsEachMissingInputWithItsMessage) {
     const RunResult run = board.Run(kTvx, options);
     EXPECT_EQ(run.status, 255) << c.name;
     EXPECT_EQ(run.output, c.output) << c.name;
-    // A second line, on standard error, with the path tried.
-    EXPECT_TRUE(run.errors.starts_with("tvx: tried ") && run.errors.ends_with("\n") &&
-                std::count(run.errors.begin(), run.errors.end(), '\n') == 1)
+    // A second line, on standard error, with the path tried; for a file
+    // that is there but read-only, a third that says why it does not open.
+    const std::string name = c.name;
+    const std::string why = name == "USER.LST read-only" ? "mode 0400" : "mode 0444";
+    const std::string third =
+        name.ends_with("read-only")
+            ? "tvx: no write bit is set (" + why + "), which keeps it from both programs\n"
+            : "";
+    const std::string tried = run.errors.substr(0, run.errors.size() - third.size());
+    EXPECT_TRUE(tried.starts_with("tvx: tried ") && tried.ends_with("\n") &&
+                std::count(tried.begin(), tried.end(), '\n') == 1 && run.errors.ends_with(third))
         << c.name << ": " << run.errors;
     EXPECT_EQ(ReadAll(board.Screen("TVX.ANS")), "previous") << c.name;
   }

@@ -131,6 +131,15 @@ const Case kCases[] = {
        w.board.SetHostDirs(w.board.Path("via/up/data/"), w.board.Path("screens/"));
      },
      5, [](TreeSnapshot&) {}, "via belongs to nobody"},
+    // Set up as root the natural way (cp as root): the run, now the
+    // account's, may not write TVX.CFG, and the reason says whose it is.
+    {"the account's board with a TVX.CFG root copied in", true, [](World&) {}, 255,
+     [](TreeSnapshot&) {},
+     "the run is nobody's and the file root's, mode 0644, which nobody may not write",
+     [](World& w) {
+       ::chown(w.board.Path("TVX.CFG").c_str(), 0, 0);
+       ::chmod(w.board.Path("TVX.CFG").c_str(), 0644);
+     }},
     // The board software writes CONFIG.BBS, so it is often the account's
     // in a board of root's: its contents choose every path.
     {"root's board with the account's CONFIG.BBS", false,

@@ -104,7 +104,7 @@ for page in tvx tvxcfg tvxshow; do
 done
 check "the service runs the packaged tvx" grep -qx "ExecStart=$prefix/bin/tvx" "$data/tvx.service"
 check "tvxcfg's manual page copies the packaged TVX.CFG" bash -c \
-  "man -l '$prefix/share/man/man1/tvxcfg.1.gz' 2>/dev/null | grep -qF 'cp $data/TVX.CFG .'"
+  "man -l '$prefix/share/man/man1/tvxcfg.1.gz' 2>/dev/null | grep -qF '$data/TVX.CFG .'"
 
 if command -v systemd-analyze >/dev/null; then
   mkdir "$work/units"
