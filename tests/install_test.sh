@@ -32,7 +32,7 @@ configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 check "the service runs the installed tvx" grep -qx "ExecStart=$configured/bin/tvx" "$prefix/share/tvx/tvx.service"
 check "the board template runs it too" grep -q " $configured/bin/tvx\$" "$prefix/share/tvx/tvx@.service"
 check "tvx.1's crontab line names the installed tvx" bash -c \
-  "zcat '$prefix/share/man/man1/tvx.1.gz' | grep -qF 'BBSDIR=/srv/bbs/ $configured/bin/tvx '"
+  "zcat '$prefix/share/man/man1/tvx.1.gz' | grep -qF 'BBSDIR=/srv/bbs/ $configured/bin/tvx;'"
 check "the timer runs it hourly" grep -qx "OnCalendar=hourly" "$prefix/share/tvx/tvx.timer"
 check "tvx.1 names the configured data folder" bash -c "zcat '$prefix/share/man/man1/tvx.1.gz' | grep -qF '$configured/share/tvx/TVX.CFG'"
 check "the help names the configured manual folder" bash -c "'$prefix/bin/tvx' --help | grep -qF '$configured/share/man/man1/tvx.1.gz'"

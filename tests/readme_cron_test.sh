@@ -24,7 +24,7 @@ nobody=65534
 lines=$(grep '^    0 \* \* \* \* ' "$readme")
 check "the README has its three crontab lines" test "$(wc -l <<<"$lines")" -eq 3
 check "each names tvx where the plain install puts it" \
-  test "$(grep -c ' /usr/local/bin/tvx ' <<<"$lines")" -eq 3
+  test "$(grep -c ' /usr/local/bin/tvx; ' <<<"$lines")" -eq 3
 
 # Another account may not reach the build tree: tvx runs from a copy.
 chmod 0755 "$work"
@@ -66,6 +66,7 @@ run_line() {  # LINE ACCOUNT
   check "$name: ends with status 0" test $? -eq 0
   check "$name: the screen holds the board's count ($total)" test "$(cat "$screen" 2>/dev/null)" = "$total"
   check "$name: the log has the run" grep -q "Done..." "$log"
+  check "$name: after the time it started" grep -Eq '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}' "$log"
   if [ "$account" = nobody ]; then
     check "$name: the screen is the account's" test "$(stat -c %u "$screen")" = "$nobody"
   fi

@@ -54,7 +54,8 @@ TEST(SystemdUnits, EachPathUnitWatchesTheListItsServiceCounts) {
   const auto each_path = Settings(kSource + "tvx@.path");
   const auto each_timer = Settings(kSource + "tvx@.timer");
   EXPECT_EQ(each.at("EnvironmentFile"), "/etc/tvx/%i.conf");
-  EXPECT_NE(each.at("ExecStart").find("${TVX_USER}"), std::string::npos);
+  // No runuser: tvx, started as root, becomes the board's account itself.
+  EXPECT_EQ(each.at("ExecStart").find("runuser"), std::string::npos);
   EXPECT_NE(each.at("ExecStart").find("${TVX_FOLDER}"), std::string::npos);
   EXPECT_EQ(each_path.at("Unit"), "tvx@%i.service");
   EXPECT_EQ(each_path.at("PathChanged"), "/etc/tvx/%i.USER.LST");
@@ -66,7 +67,7 @@ TEST(SystemdUnits, EachPathUnitWatchesTheListItsServiceCounts) {
   }
   // The example configuration sets what the template reads.
   const auto conf = Settings(kSource + "board.conf.example");
-  for (const char* key : {"BBSDIR", "TVX_FOLDER", "TVX_USER"})
+  for (const char* key : {"BBSDIR", "TVX_FOLDER"})
     EXPECT_EQ(conf.count(key), 1u) << key;
 }
 

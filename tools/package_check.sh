@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian package made by `cmake --workflow --preset package`,
-# checks that every path its units and manual pages name is there, that the
-# units verify and the pages render without a warning, uses both programs
-# from it, removes it, and checks that nothing is left. Needs root.
+# Runs lintian on the Debian package made by `cmake --workflow --preset
+# package`, installs it, checks that every path its units and manual pages
+# name is there, that the units verify and are rated safe and the pages
+# render without a warning, uses both programs from it, removes it again
+# (it says so), and checks that nothing is left. Needs root. Where a tvx
+# package is installed already, it is left alone, and the new one is
+# unpacked and checked as one for another architecture is.
 #
 # A package for another architecture (the package-armhf and package-arm64
 # workflows) is not installed: its files are unpacked into a folder, and
@@ -23,7 +26,9 @@ foreign() {
   expected=$(sed -n 's/^TVX_DEB_ARCH:UNINITIALIZED=//p; s/^TVX_DEB_ARCH:STRING=//p' \
     "$build/CMakeCache.txt" | head -1)
   [ -n "$expected" ] || expected=$(grep -ho 'TVX_DEB_ARCH [a-z0-9]*' \
-    "$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt")" | cut -d' ' -f2)
+    "$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt")" 2>/dev/null |
+    cut -d' ' -f2 || true)
+  [ -n "$expected" ] || expected=$(dpkg --print-architecture)
   echo "a package for $arch: unpacked and checked, not installed"
   check "its Architecture is the build's ($expected)" test "$arch" = "$expected"
   dpkg-deb -x "$deb" "$root"
@@ -33,7 +38,8 @@ foreign() {
     check "$prefix/bin/$program is in it" test -x "$root$prefix/bin/$program"
     machine=$(readelf -h "$root$prefix/bin/$program" | sed -n 's/^ *Machine: *//p')
     case $arch in
-      armhf) want=ARM ;; arm64) want=AArch64 ;; s390x) want="IBM S/390" ;; *) want=? ;;
+      armhf) want=ARM ;; arm64) want=AArch64 ;; s390x) want="IBM S/390" ;;
+      amd64) want="Advanced Micro Devices X86-64" ;; *) want=? ;;
     esac
     check "$program is built for $want ($machine)" test "$machine" = "$want"
   done
@@ -69,11 +75,30 @@ deb=$(ls -t "$build"/tvx_*.deb | head -1)
 echo "package: $(basename "$deb"), depends on: $(dpkg-deb -f "$deb" Depends)"
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 arch=$(dpkg-deb -f "$deb" Architecture)
+if command -v lintian >/dev/null; then
+  # Debian's own checker: no error, no warning (root is told it should not
+  # run it, which is no finding).
+  findings=$(lintian "$deb" 2>&1 | grep -v '^running with root privileges is not recommended!$' || true)
+  check "lintian reports no error and no warning" bash -c "! grep -q '^[EW]: ' <<<\"\$1\"" _ "$findings"
+  [ -z "$findings" ] || echo "$findings"
+else
+  echo "lintian is not installed: the package was not checked by it"
+fi
+
 if [ "$arch" != "$(dpkg --print-architecture)" ]; then
   foreign "$deb" "$arch"
   exit
 fi
 
+# The machine is left as it was found: a tvx package already installed is
+# put back afterwards, from its own files, or the check does not install.
+was=$(dpkg-query -W -f='${Status} ${Version}' tvx 2>/dev/null || true)
+if [[ $was == "install ok installed"* ]]; then
+  echo "tvx ${was##* } is installed here: the package is unpacked and checked, not installed"
+  foreign "$deb" "$arch"
+  exit
+fi
+echo "installing $(basename "$deb") for the check; it is removed again at the end"
 dpkg -i "$deb" >/dev/null
 dpkg -L tvx >"$work/files"
 data=$prefix/share/tvx
@@ -113,6 +138,13 @@ if command -v systemd-analyze >/dev/null; then
   verified=$(cd "$work/units" && systemd-analyze verify ./* 2>&1)
   check "systemd-analyze verify passes on every unit" test -z "$verified"
   [ -z "$verified" ] || echo "$verified"
+  # The sandbox: each service rated 3.0 or safer.
+  for unit in tvx.service tvx@board.service; do
+    level=$(systemd-analyze security --offline=yes "$work/units/$unit" 2>/dev/null |
+      sed -n 's/^→ Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+    echo "$unit: exposure $level"
+    check "$unit is rated 3.0 or safer ($level)" awk -v l="$level" 'BEGIN { exit !(l != "" && l <= 3.0) }'
+  done
 else
   echo "systemd-analyze is not installed: the units were not verified"
 fi
@@ -127,7 +159,8 @@ status=0
 check "the packaged tvxcfg says it needs a terminal" grep -q "needs a terminal" "$work/tvxcfg.out"
 check "and fails" test "$status" -ne 0
 
-dpkg -r tvx >/dev/null
+dpkg -P tvx >/dev/null
+echo "removed the package again: the machine is as it was"
 while read -r f; do
   if [ -f "$f" ]; then check "$f is removed with the package" false; fi
 done <"$work/files"
