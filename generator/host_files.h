@@ -23,6 +23,10 @@ struct HostDirectories {
   std::string DataDir;
   std::string ScreenDir;
   File::Identity ConfigIdentity;
+  // How CONFIG.BBS was found, for tvx --check: its path, and whether a
+  // part of it has another letter case than asked.
+  std::string ConfigShown;
+  bool ConfigOtherCase = false;
 };
 
 // Directory and name joined as they stand, with no separator added. A NUL

@@ -66,6 +66,7 @@ std::optional<std::string> HostPaths::Resolve(std::string_view directory, std::s
 std::optional<std::string> HostPaths::Resolve(std::string_view directory, std::string_view name,
                                               bool derive) {
   const std::string joined = JoinPath(directory, name);
+  last_how_.clear();
   if (!IsDosPath(joined)) return joined;
   return ResolveDos(ParseDosPath(joined), derive);
 }
@@ -77,7 +78,12 @@ std::optional<std::string> HostPaths::ResolveDos(const DosPath& dos, bool derive
     const std::optional<CurrentFolder> current = CurrentFolderOn(drive);
     if (current) {
       drive = current->drive;
-      if (!dos.rooted) from = current->parts;
+      if (!dos.rooted) {
+        from = current->parts;
+        std::string dos_folder = std::string(1, drive) + ":";
+        for (const std::string& part : from) dos_folder += "\\" + part;
+        last_how_ = "from the current DOS folder " + dos_folder + (from.empty() ? "\\" : "");
+      }
     } else if (drive == 0 && dos.rooted) {
       drive = 'C';  // no current drive: "\BBS\" is on C:
     }
@@ -145,6 +151,7 @@ std::optional<std::string> HostPaths::DriveFolder(char drive, const std::vector<
       }
     }
     if (folder.back() != '/') folder += '/';
+    Explain(std::string("drive ") + drive + ": from " + variable);
     return folder;
   }
   if (derive && !parts.empty()) {
@@ -161,12 +168,17 @@ std::optional<std::string> HostPaths::DriveFolder(char drive, const std::vector<
       for (size_t i = 0; i + k < bbs.size(); ++i) folder += bbs[i] + "/";
       if (folder.empty()) folder = "./";
       derived_.emplace(drive, folder);  // now known: its current folder counts
+      Explain(std::string("drive ") + drive + ": from BBSDIR");
       return folder;
     }
   }
   SayOnce(drive,
           std::string("Drive ") + drive + ": is not mapped: set " + variable + " to its folder.");
   return std::nullopt;
+}
+
+void HostPaths::Explain(const std::string& how) {
+  last_how_ = last_how_.empty() ? how : how + ", " + last_how_;
 }
 
 void HostPaths::SayOnce(char drive, const std::string& line) {

@@ -52,6 +52,9 @@ class HostPaths {
   // on a drive that nothing maps.
   std::optional<std::string> BbsFolder();
   const std::string& bbs_dir() const { return bbs_dir_; }
+  // How the last Resolve found its DOS path's Linux folder ("drive C: from
+  // TVX_DRIVE_C, from the current DOS folder C:\BBS"); "" for a Linux path.
+  const std::string& last_how() const { return last_how_; }
 
  private:
   std::optional<std::string> Resolve(std::string_view directory, std::string_view name,
@@ -74,8 +77,10 @@ class HostPaths {
   Environment env_;
   // A problem with a drive, on standard error the first time only.
   void SayOnce(char drive, const std::string& line);
+  void Explain(const std::string& how);
 
   std::set<char> reported_;
+  std::string last_how_;
   std::map<char, std::string> derived_;
 };
 

@@ -21,9 +21,9 @@ HostDirectories LoadHostConfig(Console& console, HostPaths& paths, const BoardFo
   } else if (path) {
     walked = walker.Walk(AT_FDCWD, "", *path);  // a folder that is not there
   }
-  File file = OpenInputOrStop(
-      console, {std::move(walked), "CONFIG.BBS is not found.  Run Oblivion/2 to create one",
-                paths.bbs_dir(), "CONFIG.BBS", &walker});
+  const InputFile input{std::move(walked), "CONFIG.BBS is not found.  Run Oblivion/2 to create one",
+                        paths.bbs_dir(), "CONFIG.BBS", &walker};
+  File file = OpenInputOrStop(console, input);
   // A short file fills the front of the record; the rest stays zero, so a
   // field beyond its end reads as an empty directory.
   std::array<uint8_t, kHostConfigRecordSize> record{};
@@ -31,7 +31,8 @@ HostDirectories LoadHostConfig(Console& console, HostPaths& paths, const BoardFo
   const File::Identity identity = file.identity();
   file.Close();
   return {std::string(ShortStringAt(record.data() + kDataDirOffset, 255)),
-          std::string(ShortStringAt(record.data() + kScreenDirOffset, 255)), identity};
+          std::string(ShortStringAt(record.data() + kScreenDirOffset, 255)), identity,
+          input.walked->shown, input.walked->other_case};
 }
 
 }  // namespace tvx

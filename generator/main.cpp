@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/line_terminal.h"
@@ -15,12 +17,16 @@
 
 namespace {
 
-const char kUsage[] = "Usage: tvx [--help | --version]";
+const char kUsage[] = "Usage: tvx [--check | --help | --version]";
 
 const char kHelp[] =
-    "Usage: tvx [--help | --version]\n"
+    "Usage: tvx [--check | --help | --version]\n"
     "Counts the board's users as local or long-distance callers by area code and writes\n"
     "the statistics screen from its template, replacing |LP |DP |LC |LD |TU.\n"
+    "\n"
+    "  --check        do all a run does but write: say the account, each path found and\n"
+    "                 how, the settings, the census and how the screen would be\n"
+    "                 replaced; create, remove and change nothing; end as a run would\n"
     "\n"
     "Environment:\n"
     "  BBSDIR         the folder of the board's CONFIG.BBS, with its closing slash\n"
@@ -42,7 +48,19 @@ const char kHelp[] =
 
 int main(int argc, char** argv) {
   tvx::SetProgramName("tvx");
-  if (const int status = tvx::AnswerInfoArguments(argc, argv, "tvx " TVX_VERSION, kHelp, kUsage);
+  // --check is this program's own; the rest is the common command line.
+  tvx::RunMode mode = tvx::RunMode::kWrite;
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::string_view(argv[i]) == "--check") {
+      mode = tvx::RunMode::kCheck;
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  rest.push_back(nullptr);
+  if (const int status = tvx::AnswerInfoArguments(static_cast<int>(rest.size()) - 1, rest.data(),
+                                                  "tvx " TVX_VERSION, kHelp, kUsage);
       status >= 0) {
     return status;
   }
@@ -55,7 +73,7 @@ int main(int argc, char** argv) {
       [&] {
         tvx::HostPaths paths(bbs_dir ? bbs_dir : "");
         // Run as root: first become the account that owns the board.
-        tvx::StatisticsRun(console, paths, tvx::OpenBoardFolder(paths.BbsFolder()));
+        tvx::StatisticsRun(console, paths, tvx::OpenBoardFolder(paths.BbsFolder()), mode);
       },
       [&] { console.Flush(); });
 }

@@ -9,12 +9,14 @@
 
 #include "config/config_record.h"
 #include "generator/census.h"
+#include "generator/format_percent.h"
 #include "generator/host_files.h"
 #include "generator/host_paths.h"
 #include "generator/load_host_config.h"
 #include "generator/open_input.h"
 #include "generator/template_codes.h"
 #include "generator/template_expander.h"
+#include "runtime/account_names.h"
 #include "runtime/buffered_writer.h"
 #include "runtime/diagnostics.h"
 #include "runtime/failure.h"
@@ -26,18 +28,44 @@
 namespace tvx {
 namespace {
 
+// What tvx --check says: one line for each thing a real run would find,
+// after the same steps; nothing at all in a real run.
+class CheckReport {
+ public:
+  CheckReport(Console& console, RunMode mode) : console_(console), on_(mode == RunMode::kCheck) {}
+  bool on() const { return on_; }
+  void Say(const std::string& what, const std::string& text) {
+    if (on_) console_.WriteLine(EscapeControls(what + ": " + text));
+  }
+  // A path as the walk found it, and how.
+  void Found(const std::string& what, const std::string& shown, bool other_case,
+             const std::string& how) {
+    std::string found = other_case ? "a part in another letter case" : "as spelled";
+    if (!how.empty()) found += ", " + how;
+    Say(what, (shown.empty() ? std::string(".") : shown) + " (" + found + ")");
+  }
+
+ private:
+  Console& console_;
+  bool on_;
+};
+
 struct LoadedConfig {
   ConfigRecord record;
   File::Identity identity;
 };
 
-LoadedConfig LoadConfig(Console& console, const Walker& walker) {
-  File file =
-      OpenInputOrStop(console, {walker.Walk(AT_FDCWD, "", kConfigFileName),
-                                "TVX.CFG not found.  Make sure this file is in the current dir.",
-                                "", kConfigFileName, &walker});
+LoadedConfig LoadConfig(Console& console, const Walker& walker, CheckReport& report) {
+  const InputFile input{walker.Walk(AT_FDCWD, "", kConfigFileName),
+                        "TVX.CFG not found.  Make sure this file is in the current dir.", "",
+                        kConfigFileName, &walker};
+  File file = OpenInputOrStop(console, input);
   const ConfigRecord record = ReadConfig(file);
   console.WriteLine("Processing areacode: " + std::string(record.AreaCode.view()));
+  report.Found("TVX.CFG", input.walked->shown, input.walked->other_case, "in the current folder");
+  report.Say("Settings", "OutputName " + std::string(record.OutputName.view()) + ", TemplateName " +
+                             std::string(record.TemplateName.view()) + ", AreaCode " +
+                             std::string(record.AreaCode.view()));
   const File::Identity identity = file.identity();
   file.Close();
   return {record, identity};
@@ -50,11 +78,15 @@ std::optional<Walked> WalkTo(const Walker& walker, const std::optional<std::stri
 }
 
 File OpenUserList(Console& console, HostPaths& paths, const Walker& walker,
-                  const HostDirectories& dirs) {
-  return OpenInputOrStop(console,
-                         {WalkTo(walker, paths.Resolve(dirs.DataDir, "USER.LST")),
-                          "USER.LST is not found.  Make sure DATA dir is correct in Obv/2 config.",
-                          dirs.DataDir, "USER.LST"});
+                  const HostDirectories& dirs, CheckReport& report) {
+  const InputFile input{WalkTo(walker, paths.Resolve(dirs.DataDir, "USER.LST")),
+                        "USER.LST is not found.  Make sure DATA dir is correct in Obv/2 config.",
+                        dirs.DataDir, "USER.LST"};
+  const std::string how = paths.last_how();
+  File file = OpenInputOrStop(console, input);
+  report.Say("Data folder", "\"" + dirs.DataDir + "\" in CONFIG.BBS");
+  report.Found("USER.LST", input.walked->shown, input.walked->other_case, how);
+  return file;
 }
 
 // A file the run reads: what the refusal calls it, and which file it is.
@@ -128,14 +160,24 @@ void StatisticsRun(Console& console, std::string_view bbs_dir) {
   StatisticsRun(console, paths, OpenBoardFolder(paths.BbsFolder()));
 }
 
-void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board) {
+void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMode mode) {
   const Walker walker(board.trust);
+  CheckReport report(console, mode);
   console.SetTextColor(15);
   console.WriteLine("Tolvane v1.50 by Darvik of <Zelk>");
+  if (report.on()) {
+    const uid_t self = Sys().geteuid();
+    report.Say("Runs as", AccountName(self) + " (uid " + std::to_string(self) + ")" +
+                              (board.trust == Trust::kRootOnly
+                                   ? ", trusting only root's folders, links and files"
+                                   : ""));
+  }
   const HostDirectories dirs = LoadHostConfig(console, paths, board, walker);
+  report.Found("CONFIG.BBS", dirs.ConfigShown, dirs.ConfigOtherCase,
+               paths.bbs_dir().empty() ? "BBSDIR unset: the current folder" : "from BBSDIR");
   board.folder.Reset();  // CONFIG.BBS was the one file opened in it
-  const LoadedConfig config = LoadConfig(console, walker);
-  File user_list = OpenUserList(console, paths, walker, dirs);
+  const LoadedConfig config = LoadConfig(console, walker, report);
+  File user_list = OpenUserList(console, paths, walker, dirs, report);
 
   {
     // In a block: every descriptor of the run is closed before its last
@@ -143,8 +185,10 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board) {
     // A screen folder on a drive nothing maps is a folder that is not there.
     const std::optional<std::string> screen_path =
         paths.Resolve(dirs.ScreenDir, config.record.OutputName.view());
+    const std::string screen_how = paths.last_how();
     const std::optional<std::string> template_path =
         paths.Resolve(dirs.ScreenDir, config.record.TemplateName.view());
+    const std::string template_how = paths.last_how();
     if (!screen_path || !template_path) {
       Fail(3, JoinPath(dirs.ScreenDir, config.record.OutputName.view()), "its drive is not mapped");
     }
@@ -162,6 +206,27 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board) {
     std::vector<File::Identity> in_use;
     for (const Input& input : inputs) in_use.push_back(input.identity);
 
+    report.Say("Screen folder", "\"" + dirs.ScreenDir + "\" in CONFIG.BBS");
+    if (report.on()) {
+      const Walked& s = found.screen;
+      report.Found("Screen", s.folder_missing != 0 ? s.shown + " (its folder is missing)" : s.shown,
+                   s.other_case, screen_how);
+      report.Found("Template", found.source.shown, found.source.other_case, template_how);
+      // The same checks, the same failures; nothing made, removed or written.
+      const ReplacementFile plan(ReplacementFile::PlanOnly{}, std::move(found.screen));
+      File source = File::OpenReadOnly(found.source);
+      const Census census = CountUsers(user_list, config.record.AreaCode.view());
+      user_list.Close();
+      source.Close();
+      report.Say("Would be", plan.plan());
+      report.Say("Census", std::to_string(census.TotalUsers) + " users counted, " +
+                               std::to_string(census.LocalCount) + " local (" +
+                               FormatPercent(census.LocalCount, census.TotalUsers) + "%), " +
+                               std::to_string(census.DistantCount) + " long-distance (" +
+                               FormatPercent(census.DistantCount, census.TotalUsers) + "%)");
+      report.Say("Checked", "nothing was created, removed or changed");
+      return;
+    }
     ReplacementFile screen(std::move(found.screen), in_use);
     File source = File::OpenReadOnly(found.source);
 

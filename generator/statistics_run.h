@@ -10,8 +10,14 @@ namespace tvx {
 // One whole run of the generator, in the current directory, with the value
 // of BBSDIR. Ends by returning (status 0) or by throwing Stop or Failure.
 void StatisticsRun(Console& console, std::string_view bbs_dir);
+enum class RunMode {
+  kWrite,  // the run
+  kCheck,  // tvx --check: the same steps and failures, saying what it finds, writing nothing
+};
+
 // The same with the board's paths set up from BBSDIR and its folder open
 // (after the switch of account of a run as root).
-void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board);
+void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board,
+                   RunMode mode = RunMode::kWrite);
 
 }  // namespace tvx

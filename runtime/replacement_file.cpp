@@ -117,8 +117,22 @@ ReplacementFile::ReplacementFile(Walked screen, std::vector<File::Identity> in_u
       name_(std::move(screen.name)),
       target_(std::move(screen.shown)),
       in_use_(std::move(in_use)) {
+  Decide(screen, where);
+}
+
+ReplacementFile::ReplacementFile(PlanOnly, Walked screen, CallSite where)
+    : folder_(std::move(screen.folder)),
+      name_(std::move(screen.name)),
+      target_(std::move(screen.shown)),
+      plan_only_(true) {
+  Decide(screen, where);
+}
+
+void ReplacementFile::Decide(Walked& screen, CallSite where) {
   if (screen.folder_missing != 0) Fail(3, target_, ErrorText(screen.folder_missing), where);
   if (!screen.exists) {
+    plan_ = "not there: a new file would be made beside it and renamed into place";
+    if (plan_only_) return;
     CreateTemporary(nullptr, where);  // a new screen
     return;
   }
@@ -150,6 +164,12 @@ ReplacementFile::ReplacementFile(Walked screen, std::vector<File::Identity> in_u
       [&] { return Sys().faccessat(folder_.get(), ".", W_OK | X_OK, AT_EACCESS); });
   if (folder_access != 0 && errno != EACCES) FailErrno(errno, FolderOf(target_).c_str(), where);
   in_place_ = folder_access != 0 || st.st_nlink > 1;
+  if (folder_access != 0) {
+    plan_ = "rewritten in place: its folder may not be written by this account";
+  } else if (st.st_nlink > 1) {
+    plan_ = "rewritten in place: it has " + std::to_string(st.st_nlink) +
+            " hard links, which a rename would cut off";
+  }
   if (!in_place_) {
     // A sticky folder lets only the owner of the screen or of the folder
     // (or root) rename over it.
@@ -161,6 +181,14 @@ ReplacementFile::ReplacementFile(Walked screen, std::vector<File::Identity> in_u
     const uid_t self = Sys().geteuid();
     in_place_ =
         (dir.st_mode & S_ISVTX) != 0 && self != 0 && st.st_uid != self && dir.st_uid != self;
+    plan_ = in_place_ ? "rewritten in place: its sticky folder lets only the screen's or the "
+                        "folder's owner rename over it"
+                      : "replaced atomically: a new file beside it, with its owner, mode and "
+                        "extended attributes, renamed over it";
+  }
+  if (plan_only_) {
+    old_.Reset();
+    return;
   }
   if (!in_place_) {
     const bool carried = CreateTemporary(&st, where);

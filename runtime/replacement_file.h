@@ -56,6 +56,12 @@ class ReplacementFile {
   // itself.
   explicit ReplacementFile(Walked screen, std::vector<File::Identity> in_use = {},
                            CallSite where = CallSite());
+  // Only the checks and the choice between the two ways, failing as the
+  // real replacement would: nothing is created, removed or written. plan()
+  // then says what a real one would do.
+  struct PlanOnly {};
+  ReplacementFile(PlanOnly, Walked screen, CallSite where = CallSite());
+  const std::string& plan() const { return plan_; }
   // By path, walked from the current folder by the default rules.
   explicit ReplacementFile(const std::string& path, std::vector<File::Identity> in_use = {},
                            CallSite where = CallSite());
@@ -86,6 +92,7 @@ class ReplacementFile {
     ~Pending();
   };
 
+  void Decide(Walked& screen, CallSite where);
   // False when an attribute of old could not be carried over.
   bool CreateTemporary(const struct stat* old, CallSite where);
   bool CopyAttributes(CallSite where);
@@ -96,6 +103,8 @@ class ReplacementFile {
   std::vector<File::Identity> in_use_;
   std::string temporary_;
   bool in_place_ = false;
+  bool plan_only_ = false;
+  std::string plan_;
   Descriptor old_;                           // the screen as it was, when there was one
   std::optional<TerminationBlock> writing_;  // in place: from Begin to the sync
   Pending pending_;                          // declared before file_: the file is closed first

@@ -67,8 +67,7 @@ TEST(SystemdUnits, EachPathUnitWatchesTheListItsServiceCounts) {
   }
   // The example configuration sets what the template reads.
   const auto conf = Settings(kSource + "board.conf.example");
-  for (const char* key : {"BBSDIR", "TVX_FOLDER"})
-    EXPECT_EQ(conf.count(key), 1u) << key;
+  for (const char* key : {"BBSDIR", "TVX_FOLDER"}) EXPECT_EQ(conf.count(key), 1u) << key;
 }
 
 // The events systemd asks inotify for on a PathChanged= path.

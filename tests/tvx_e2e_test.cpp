@@ -344,11 +344,11 @@ TEST(Tvx, AnswersHelpAndVersionAndRefusesOtherArguments) {
       {{"--dry-run"},
        64,
        "",
-       "tvx: unknown argument: --dry-run\nUsage: tvx [--help | --version]\n"},
+       "tvx: unknown argument: --dry-run\nUsage: tvx [--check | --help | --version]\n"},
       {{"run", "--verbose"},
        64,
        "",
-       "tvx: unknown argument: run\nUsage: tvx [--help | --version]\n"},
+       "tvx: unknown argument: run\nUsage: tvx [--check | --help | --version]\n"},
   };
   for (const Case& c : cases) {
     Board board;
