@@ -1,5 +1,7 @@
 #include "console/painter.h"
 
+#include <algorithm>
+
 #include "console/cp437.h"
 #include "console/sgr.h"
 
@@ -88,7 +90,17 @@ void AppendAttribute(uint8_t attr, int colours, std::string& out) {
   out += 'm';
 }
 
-void Paint(const ScreenState& screen, ShownScreen& shown, int colours, std::string& out) {
+int LowestPaintedRow(const ShownScreen& shown, int rows) {
+  for (int row = rows; row >= 1; --row) {
+    for (int col = 1; col <= kColumns; ++col) {
+      const size_t at = CellOffset(col, row);
+      if (Look(shown.cells[at], shown.cells[at + 1]) != Look(' ', 0x07)) return row;
+    }
+  }
+  return 0;
+}
+
+void Paint(const ScreenState& screen, ShownScreen& shown, int colours, std::string& out, int rows) {
   int cx = shown.cursor_x;
   int cy = shown.cursor_y;
   if (!shown.valid) {
@@ -102,7 +114,7 @@ void Paint(const ScreenState& screen, ShownScreen& shown, int colours, std::stri
     cx = 1;
     cy = 1;
   }
-  for (int row = 1; row <= kRows; ++row) {
+  for (int row = 1; row <= rows; ++row) {
     for (int col = 1; col <= kColumns; ++col) {
       const size_t at = CellOffset(col, row);
       const uint8_t ch = screen.cells[at];
@@ -121,11 +133,12 @@ void Paint(const ScreenState& screen, ShownScreen& shown, int colours, std::stri
       if (cx > kColumns) cx = -1;  // stays on column 80 without autowrap: unknown
     }
   }
-  if (cx != screen.cursor_x || cy != screen.cursor_y) {
-    AppendMove(out, cx, cy, screen.cursor_x, screen.cursor_y);
+  const int cursor_y = std::min(screen.cursor_y, rows);
+  if (cx != screen.cursor_x || cy != cursor_y) {
+    AppendMove(out, cx, cy, screen.cursor_x, cursor_y);
   }
   shown.cursor_x = screen.cursor_x;
-  shown.cursor_y = screen.cursor_y;
+  shown.cursor_y = cursor_y;
 }
 
 }  // namespace tvx

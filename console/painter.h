@@ -24,7 +24,14 @@ struct ShownScreen {
 
 // Appends the bytes for screen and brings shown up to date. colours is
 // 8, 16 or 256: bright foregrounds are bold with 8, 90 to 97 otherwise.
-void Paint(const ScreenState& screen, ShownScreen& shown, int colours, std::string& out);
+// rows is how many of the console's rows the terminal shows, from the top:
+// 25, or 24 on a window of 24 rows; a cursor below them stands on the last.
+void Paint(const ScreenState& screen, ShownScreen& shown, int colours, std::string& out,
+           int rows = kRows);
+
+// The lowest row of shown (1 to rows) that holds anything but blanks in
+// the terminal's colours; 0 when none does.
+int LowestPaintedRow(const ShownScreen& shown, int rows = kRows);
 
 // The colours for a PC attribute, from a reset: light grey on black is the
 // terminal's own, black on light grey its reverse.

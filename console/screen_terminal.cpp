@@ -5,9 +5,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include "console/terminal_colours.h"
 #include "runtime/error_number.h"
@@ -25,17 +27,25 @@ constexpr int kEscapeWaitMs = 25;
 // shown, when done.
 constexpr char kEnter[] = "\x1b[?7l";
 constexpr char kLeave[] = "\x1b[0m\x1b[?7h\x1b[?25h";
-constexpr char kTooSmall[] = "Please make the window at least 80 columns by 25 rows.";
+constexpr char kTooSmall[] = "Please make the window at least 80 columns by 24 rows.";
+// The console's rows shown: all 25, or the first 24 on the windows most
+// terminals open with (80 by 24).
+constexpr int kMinRows = 24;
 
 // What the signal handlers need to put the terminal back and take it again.
 int g_fd = -1;
 termios g_saved{};
 termios g_raw{};
+// The bytes that put the cursor below what was painted, kept up to date
+// after each paint for a handler, which may not work them out itself.
+char g_below[32] = "\r\n";
+volatile sig_atomic_t g_below_length = 2;
 
 void RestoreFromSignal() {
   if (g_fd < 0) return;
-  static constexpr char kSignalLeave[] = "\x1b[0m\x1b[?7h\x1b[?25h\r\n";
+  static constexpr char kSignalLeave[] = "\x1b[0m\x1b[?7h\x1b[?25h";
   (void)!::write(g_fd, kSignalLeave, sizeof kSignalLeave - 1);
+  (void)!::write(g_fd, g_below, static_cast<size_t>(g_below_length));
   ::tcsetattr(g_fd, TCSANOW, &g_saved);
 }
 
@@ -88,13 +98,23 @@ void ScreenTerminal::Restore() {
   keys_.clear();
   Draw();  // a paint put off for keys that are now dropped
   started_ = false;
-  // After the notice of a small window the cursor stands at its end: the
-  // shell's prompt starts on a line of its own.
-  if (too_small_) WriteOut(fd_, "\r\n");
   WriteOut(fd_, kLeave);
+  // The shell's prompt follows the screen, on a line of its own: after the
+  // notice of a small window, below it.
+  WriteOut(fd_, std::string_view(g_below, static_cast<size_t>(g_below_length)));
   ::tcsetattr(fd_, TCSANOW, &saved_);
   SetTerminalHandlers(nullptr, nullptr);
   g_fd = -1;
+}
+
+// Where the prompt goes at the end: the line after the lowest painted row,
+// or, when that is the window's last, a new line scrolled in below it.
+void ScreenTerminal::NoteBelow(int lowest, int rows) {
+  std::string below = lowest < rows ? "\x1b[" + std::to_string(lowest + 1) + ";1H"
+                                    : "\x1b[" + std::to_string(rows) + ";1H\r\n";
+  g_below_length = 0;
+  std::memcpy(g_below, below.data(), below.size());
+  g_below_length = static_cast<sig_atomic_t>(below.size());
 }
 
 void ScreenTerminal::CheckSize() {
@@ -117,17 +137,21 @@ void ScreenTerminal::Draw() {
   if (!dirty_ || cells_ == nullptr) return;
   dirty_ = false;
   std::string out;
-  if (columns_ < kColumns || rows_ < kRows) {
+  if (columns_ < kColumns || rows_ < kMinRows) {
     if (!too_small_) {
       too_small_ = true;
       out += "\x1b[0m\x1b[H\x1b[2J";
       out += kTooSmall;
+      std::memcpy(g_below, "\r\n", 2);
+      g_below_length = 2;
       shown_.valid = false;
       shown_.attr = -1;
     }
   } else {
     too_small_ = false;
-    Paint({*cells_, cursor_x_, cursor_y_}, shown_, colours_, out);
+    const int rows = std::min(rows_, kRows);
+    Paint({*cells_, cursor_x_, cursor_y_}, shown_, colours_, out, rows);
+    NoteBelow(LowestPaintedRow(shown_, rows), rows);
   }
   if (pending_beep_) {
     out += '\a';

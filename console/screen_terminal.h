@@ -5,10 +5,13 @@
 // window size, keys and the wake-ups of signals.
 //
 // A paint is put off while keys are waiting, so that a paste is handled
-// whole before the screen is drawn once. While the window is smaller than
-// 80 by 25 a notice shows and keys are not acted on, Ctrl-C apart. It
-// draws on the normal screen, so the last screen stays visible after the
-// program ends.
+// whole before the screen is drawn once. A window of 80 by 24 shows the
+// console's first 24 rows (the 25th is blank but at Quit, when the line end
+// there scrolls "Quiting..." up into view); while the window is smaller, a
+// notice shows and keys are not acted on, Ctrl-C apart. It draws on the
+// normal screen, so the last screen stays visible after the program ends,
+// and at every end the cursor is left below what was painted, so that the
+// shell's prompt follows it.
 #include <termios.h>
 
 #include <deque>
@@ -47,6 +50,7 @@ class ScreenTerminal : public Terminal {
   bool ReadInput(int timeout_ms);
   void CheckSize();
   void Draw();
+  void NoteBelow(int lowest, int rows);
 
   int fd_;
   int colours_;

@@ -18,7 +18,7 @@ const char kHelp[] =
     "Usage: tvxcfg [--help | --version]\n"
     "The full-screen editor of TVX.CFG, the settings of tvx: the screen to write, the\n"
     "template to read and the board's area code. It writes TVX.CFG back at Quit, and\n"
-    "only when something changed. It needs a terminal of 80 columns by 25 rows.\n"
+    "only when something changed. It needs a terminal of 80 columns by 24 rows or more.\n"
     "\n"
     "Environment:\n"
     "  TERM           how many colours the terminal shows\n"

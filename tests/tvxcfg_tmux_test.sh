@@ -146,10 +146,32 @@ tm send-keys -t s "echo EXIT=\$?" Enter  # the status of fg: the editor's
 check "job control: quit" wait_for "EXIT=0"
 check "job control: nothing saved" cmp -s "$work/TVX.CFG" "$examples/TVX.CFG"
 
-# A window smaller than 80 by 25 asks to be enlarged; the screen comes back.
+# A window of 80 by 24, as most terminals open: the console's first 24
+# rows; at Quit "Quiting..." scrolls into view as on 25 rows, and the
+# shell's next line follows it.
+defaults
+start xterm-256color 80 24
+check "80x24: the screen shows" wait_for "TVX Config"
+check "80x24: box bottom" grep -qF "└────────────────────┘" <(row 8)
+tm send-keys -t s End Enter
+check "80x24: quit" wait_for "EXIT=0"
+# (The lines the start command prints after it scroll the window further.)
+check "80x24: the next line right below Quiting" bash -c \
+  "tmux -L '$(sock)' -f /dev/null capture-pane -p -t s | grep -A1 -x 'Quiting\.\.\.' | grep -q '^EXIT=0'"
+
+# Ctrl-C in the menu: the shell's next line starts below the screen.
+defaults
+start xterm-256color
+wait_for "TVX Config"
+tm send-keys -t s C-c
+check "menu Ctrl-C: ends" wait_for "EXIT=255"
+check "menu Ctrl-C: the next line below the screen" bash -c \
+  "[ \$(tmux -L '$(sock)' -f /dev/null capture-pane -p -t s | grep -n '^EXIT=255' | cut -d: -f1) -gt 8 ]"
+
+# A window smaller than 80 by 24 asks to be enlarged; the screen comes back.
 defaults
 start xterm-256color 70 20
-check "small: asks for a larger window" wait_for "Please make the window at least 80 columns by 25 rows."
+check "small: asks for a larger window" wait_for "Please make the window at least 80 columns by 24 rows."
 tm resize-window -t s -x 90 -y 30
 check "small: screen back after resize" wait_for "TVX Config"
 tm send-keys -t s End Enter
@@ -160,7 +182,7 @@ check "small: quit" wait_for "EXIT=0"
 # shell's next line starts at its first column.
 defaults
 start xterm-256color 70 20
-wait_for "Please make the window at least 80 columns by 25 rows."
+wait_for "Please make the window at least 80 columns by 24 rows."
 tm send-keys -t s Down Down Down Enter 9 9 9 Enter End Enter C-c
 check "small: keys ignored, Ctrl-C ends it" wait_for "EXIT=255"
 check "small: the next line starts clean" bash -c "tmux -L '$(sock)' -f /dev/null capture-pane -p -t s | grep -q '^EXIT=255'"
