@@ -29,7 +29,7 @@ if command -v strace >/dev/null; then
     own=$(sed -n "/$first/,\$p" "$work/trace" | grep -cv '^+++')
     listings=$(grep -c '^getdents64(' "$work/trace" || true)
     echo "$label: $total system calls, $own of them its own (after the C library's start-up)," \
-      "$listings folder listings (getdents64)"
+      "$listings of getdents64 (a folder listing takes two, the last one empty)"
   }
   # The first call of each program's own: tvx checks its standard descriptors.
   count "tvx" '^fcntl(0, F_GETFD)' "$build/tvx"
