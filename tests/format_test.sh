@@ -6,6 +6,6 @@
 set -uo pipefail
 command -v clang-format >/dev/null || { echo "clang-format is not installed: skipped"; exit 77; }
 cd "$1" || exit 1
-mapfile -t files < <(find config console editor generator runtime tests tools bench fuzz \
+mapfile -t files < <(find config console editor generator preview runtime tests tools bench fuzz \
   -name '*.cpp' -o -name '*.h')
 clang-format --dry-run --Werror "${files[@]}"

@@ -1,4 +1,4 @@
-#include "console/preview_filter.h"
+#include "preview/preview_filter.h"
 
 #include <cstring>
 

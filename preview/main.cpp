@@ -1,6 +1,6 @@
 // tvxshow: prints an ANSI screen in code page 437 on a UTF-8 terminal, to
 // preview what tvx generated. Colours, cursor moves and line ends pass
-// through, other escape strings are dropped (console/preview_filter.h);
+// through, other escape strings are dropped (preview_filter.h);
 // every other byte, the control pictures included, becomes its glyph.
 // Stops at a Ctrl-Z, where a SAUCE record may follow.
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/preview_filter.h"
+#include "preview/preview_filter.h"
 #include "runtime/diagnostics.h"
 #include "runtime/info_arguments.h"
 
