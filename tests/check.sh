@@ -50,3 +50,19 @@ shared_tmpdir() {
   done
   echo "${TMPDIR:-/tmp}"
 }
+
+# readme_block MARK README: the indented block (each line without its four
+# spaces) that follows the line "<!-- tested: MARK -->" in README; the
+# README's blocks that tests run are marked so, and found by the mark.
+readme_block() {
+  awk -v mark="<!-- tested: $1 -->" '
+    $0 == mark { found = 1; next }
+    found && /^    / { in_block = 1; print substr($0, 5); next }
+    found && in_block { exit }
+    found && /^$/ { next }
+    found { exit }' "$2"
+}
+# readme_section MARK README: the text from that mark to the next heading.
+readme_section() {
+  awk -v mark="<!-- tested: $1 -->" '$0 == mark { found = 1; next } found && /^#/ { exit } found' "$2"
+}

@@ -30,8 +30,9 @@ source "$(dirname "$0")/check.sh"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 limit=${DOSBOX_SECONDS:-120}  # a hang guard for each DOSBox run, not a wait
 
-section=$(sed -n '/^## Boards under a DOS emulator/,/^## /p' "$readme")
-cron=$(grep '^    0 \* \* \* \* .*TVX_DRIVE_C=/home/bbs/dos/' <<<"$section" | sed 's/^    0 \* \* \* \* //')
+# The README's DOSBox section and its crontab line, found by their marks.
+section=$(readme_section dosbox "$readme")
+cron=$(readme_block cron-dosbox "$readme" | sed 's/^0 \* \* \* \* //')
 mount_c=$(grep -o 'mount c [^` ]*' <<<"$section" | head -1 | cut -d' ' -f3)
 mount_d=$(grep -o 'mount d [^` ]*' <<<"$section" | head -1 | cut -d' ' -f3)
 drive_d=$(grep -o 'TVX_DRIVE_D=[^` ]*' <<<"$section" | head -1)

@@ -21,8 +21,9 @@ work=$(mktemp -d -p "$(shared_tmpdir)")
 trap 'rm -rf "$work"' EXIT
 nobody=65534
 
-lines=$(grep '^    0 \* \* \* \* ' "$readme")
-check "the README has its three crontab lines" test "$(wc -l <<<"$lines")" -eq 3
+# The README's crontab lines, each found by the mark before it.
+lines=$(for mark in cron-general cron-dosemu cron-dosbox; do readme_block "$mark" "$readme"; done)
+check "the README has its three crontab lines" test "$(grep -c '^0 \* \* \* \* ' <<<"$lines")" -eq 3
 check "each names tvx where the plain install puts it" \
   test "$(grep -c ' /usr/local/bin/tvx; ' <<<"$lines")" -eq 3
 
@@ -33,7 +34,7 @@ printf '|TU' > "$work/template"
 
 run_line() {  # LINE ACCOUNT
   local line=$1 account=$2 root=$work/$2
-  local command=${line#    0 \* \* \* \* }
+  local command=${line#0 \* \* \* \* }
   command=${command//\/usr\/local\/bin\/tvx/$work/bin/tvx}
   local name home=$root/home emulator="" board screen log
   if [[ $command == *dosemu* ]]; then
