@@ -33,7 +33,7 @@ ConfigRecord ReadConfig(File& file, CallSite where) {
   ConfigBytes bytes{};
   file.Seek(0, where);
   if (file.ReadUpTo(bytes.data(), bytes.size(), where) < bytes.size()) {
-    Fail(100, file.name(), "shorter than 30 bytes", where);
+    Fail(ExitStatus::kShortRecord, file.name(), "shorter than 30 bytes", where);
   }
   return DecodeConfig(bytes);
 }

@@ -120,7 +120,7 @@ void Console::CheckBreak() {
   scan_pending_ = false;
   for (const char c : std::string_view("^C\r\n")) Put(static_cast<uint8_t>(c));
   Flush();
-  throw Stop(255);
+  throw Stop(ExitStatus::kStopped);
 }
 
 uint8_t Console::ReadKey() {

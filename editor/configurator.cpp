@@ -28,7 +28,8 @@ File OpenConfig(const Walker& walker, struct stat& opened) {
   File file;
   if (const int err = File::TryOpenReadWrite(walked, file, &opened); err != 0) {
     if (err == EACCES && walked.exists) {
-      Fail(5, walked.shown, ErrorText(err) + ": " + WhyNotWritable(walked.st));
+      Fail(ExitStatus::kAccessDenied, walked.shown,
+           ErrorText(err) + ": " + WhyNotWritable(walked.st));
     }
     FailErrno(err == ENOTDIR ? ENOENT : err, walked.shown.c_str());
   }
@@ -133,11 +134,13 @@ void CheckStillWritable(File& file, const struct stat& read) {
   if (RetryInterrupted([&] { return Sys().fstat(file.fd(), &now); }) != 0) {
     FailErrno(errno, file.name().c_str());
   }
-  if (!S_ISREG(now.st_mode)) Fail(5, file.name(), "is no longer a regular file; nothing written");
+  if (!S_ISREG(now.st_mode))
+    Fail(ExitStatus::kAccessDenied, file.name(), "is no longer a regular file; nothing written");
   if (now.st_uid != read.st_uid) {
-    Fail(5, file.name(), "changed owner during the edit; nothing written");
+    Fail(ExitStatus::kAccessDenied, file.name(), "changed owner during the edit; nothing written");
   }
-  if (HasNoWriteBits(now.st_mode)) Fail(5, file.name(), "was made read-only; nothing written");
+  if (HasNoWriteBits(now.st_mode))
+    Fail(ExitStatus::kAccessDenied, file.name(), "was made read-only; nothing written");
 }
 
 // The save at Quit. When TVX.CFG has been replaced (renamed over) during
@@ -155,7 +158,8 @@ void SaveWhereTheNameLeads(const Walker& walker, File& file, const struct stat& 
   struct stat opened {};
   File current = OpenConfig(walker, opened);
   if (opened.st_uid != read.st_uid) {
-    Fail(5, current.name(), "was replaced by another account's file; nothing written");
+    Fail(ExitStatus::kAccessDenied, current.name(),
+         "was replaced by another account's file; nothing written");
   }
   SaveChanges(current, loaded, edited);
   current.Close();

@@ -24,10 +24,10 @@ const char kHelp[] =
     "  TERM           how many colours the terminal shows\n"
     "Files:\n"
     "  TVX.CFG        in the current folder (also found as tvx.cfg); never created\n"
-    "Exit status: 0 after Quit; 255 after Ctrl-C; 2 TVX.CFG is missing, 5 it is\n"
-    "read-only, 100 it is shorter than 30 bytes, 101 the disk is full; 64 an argument\n"
-    "it does not know; otherwise the failure number, which the line\n"
-    "\"Runtime error NNN at XXXX:XXXX.\" repeats.\n"
+    "Exit status: 0 after Quit; 255 after Ctrl-C; 64 an argument it does not know; a\n"
+    "failure: 2 TVX.CFG is missing, 5 it is read-only, 100 it is shorter than 30 bytes,\n"
+    "101 the disk is full, 150 + n device error n, 203 out of memory, each with the\n"
+    "line \"Runtime error NNN at XXXX:XXXX.\"\n"
     "\n"
     "Manual: man tvxcfg (" TVX_MAN_DIR "/tvxcfg.1.gz)\n";
 

@@ -68,7 +68,7 @@ uint64_t CountMapped(File& list, uint64_t from, uint64_t length, std::string_vie
     if (RetryInterrupted([&] { return Sys().munmap(window, span); }) != 0) {
       FailErrno(errno, list.name().c_str());
     }
-    if (!whole) Fail(100, list.name(), "cut short while it was read");
+    if (!whole) Fail(ExitStatus::kShortRecord, list.name(), "cut short while it was read");
     if (count == 0) return from;
     from += count * kUserRecordSize;
   }
@@ -81,8 +81,10 @@ Census CountUsers(File& user_list, std::string_view area_code, CensusWindows win
   Census census;
   const uint64_t length = user_list.Size();
   // Empty (no record 0) or ending in a partial record.
-  if (length == 0) Fail(100, user_list.name(), "empty: not even its first record is there");
-  if (length % kUserRecordSize != 0) Fail(100, user_list.name(), "ends in a partial record");
+  if (length == 0)
+    Fail(ExitStatus::kShortRecord, user_list.name(), "empty: not even its first record is there");
+  if (length % kUserRecordSize != 0)
+    Fail(ExitStatus::kShortRecord, user_list.name(), "ends in a partial record");
   // Record 0 belongs to no user.
   const uint64_t mapped_to =
       CountMapped(user_list, kUserRecordSize, length, area_code, windows, census);

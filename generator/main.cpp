@@ -38,9 +38,10 @@ const char kHelp[] =
     "  USER.LST       in the data folder: the users counted\n"
     "  the template and the screen, in the screen folder, as TVX.CFG names them\n"
     "Exit status: 0 the screen was written; 255 an input is missing, the screen would\n"
-    "overwrite an input, or Ctrl-C; 64 an argument it does not know; otherwise the\n"
-    "failure number, 2 to 203, which the line \"Runtime error NNN at XXXX:XXXX.\"\n"
-    "repeats.\n"
+    "overwrite an input, or Ctrl-C; 64 an argument it does not know; a failure: 2 no\n"
+    "template, 3 no folder, 4 too many open files, 5 access denied, 100 a short record,\n"
+    "101 disk full, 150 + n device error n, 203 out of memory, each with the line\n"
+    "\"Runtime error NNN at XXXX:XXXX.\"\n"
     "\n"
     "Manual: man tvx (" TVX_MAN_DIR "/tvx.1.gz)\n";
 

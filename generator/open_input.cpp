@@ -21,7 +21,7 @@ File OpenInputOrStop(Console& console, const InputFile& input) {
         err == ENOTDIR && input.walked->folder_missing != 0 ? input.walked->folder_missing : err);
     // A file that is there but may not be written: whose it is, and why not.
     if (err == EACCES && input.walked->exists) Diagnose(WhyNotWritable(input.walked->st));
-    throw Stop(255);
+    throw Stop(ExitStatus::kStopped);
   }
   if (input.steering != nullptr) input.steering->CheckSteeringFile(input.walked->shown, st);
   return file;

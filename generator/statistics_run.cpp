@@ -101,13 +101,14 @@ struct Input {
 void CheckScreen(Console& console, const Walked& screen, std::string_view output_name,
                  const std::vector<Input>& inputs) {
   if (output_name.empty())
-    Fail(5, screen.shown, "OutputName is empty: that names the screen folder itself");
+    Fail(ExitStatus::kAccessDenied, screen.shown,
+         "OutputName is empty: that names the screen folder itself");
   if (!screen.exists) return;
-  if (S_ISDIR(screen.st.st_mode)) Fail(5, screen.shown, "is a folder");
+  if (S_ISDIR(screen.st.st_mode)) Fail(ExitStatus::kAccessDenied, screen.shown, "is a folder");
   const File::Identity target{screen.st.st_dev, screen.st.st_ino};
   auto refuse = [&](const char* what) {
     console.WriteLine(EscapeControls(screen.shown) + " is " + what + " itself.  Nothing written.");
-    throw Stop(255);
+    throw Stop(ExitStatus::kStopped);
   };
   for (const auto& [what, identity] : inputs) {
     if (identity == target) refuse(what);
@@ -190,7 +191,8 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
         paths.Resolve(dirs.ScreenDir, config.record.TemplateName.view());
     const std::string template_how = paths.last_how();
     if (!screen_path || !template_path) {
-      Fail(3, JoinPath(dirs.ScreenDir, config.record.OutputName.view()), "its drive is not mapped");
+      Fail(ExitStatus::kPathNotFound, JoinPath(dirs.ScreenDir, config.record.OutputName.view()),
+           "its drive is not mapped");
     }
     ScreenFiles found = WalkScreenFiles(walker, *screen_path, *template_path);
     // The files the run reads: the screen may be none of them, and the

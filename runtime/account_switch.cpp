@@ -31,11 +31,11 @@ Account AccountOf(uid_t uid, const std::string& shown, CallSite where) {
   }
   const std::string subject = shown.empty() ? "." : shown;
   if (rc != 0) {
-    Fail(5, subject,
+    Fail(ExitStatus::kAccessDenied, subject,
          "cannot look up uid " + std::to_string(uid) + ", who owns it: " + ErrorText(rc), where);
   }
   if (found == nullptr) {
-    Fail(5, subject,
+    Fail(ExitStatus::kAccessDenied, subject,
          "belongs to uid " + std::to_string(uid) +
              ", which has no account entry: give it one, or run as that uid",
          where);
@@ -50,7 +50,7 @@ Account AccountOf(uid_t uid, const std::string& shown, CallSite where) {
     }
     if (count <= previous) count = previous * 2;  // some versions leave it as it was
     if (count > 65536) {
-      Fail(5, subject, "cannot list the groups of " + account.name, where);
+      Fail(ExitStatus::kAccessDenied, subject, "cannot list the groups of " + account.name, where);
     }
   }
   account.groups.resize(static_cast<size_t>(count));
@@ -100,7 +100,7 @@ BoardFolder OpenBoardFolder(const std::optional<std::string>& folder, CallSite w
   const std::string subject = board.shown.empty() ? "." : board.shown;
   auto refuse = [&](const char* call) {
     const int err = errno;
-    Fail(5, subject,
+    Fail(ExitStatus::kAccessDenied, subject,
          "cannot become " + account.name + ", who owns it (" + call + ": " + ErrorText(err) + ")",
          where);
   };
@@ -114,7 +114,8 @@ BoardFolder OpenBoardFolder(const std::optional<std::string>& folder, CallSite w
   struct stat after {};
   StatFolder(board, after, where);
   if (after.st_uid != st.st_uid || Sys().geteuid() != st.st_uid) {
-    Fail(5, subject, "changed owner while the run became " + account.name, where);
+    Fail(ExitStatus::kAccessDenied, subject, "changed owner while the run became " + account.name,
+         where);
   }
   return board;
 }

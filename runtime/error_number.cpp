@@ -20,17 +20,27 @@ struct Mapping {
 // Device errors are 150 + n with n from the classic list: 0 write-protected,
 // 1 unknown unit, 2 drive not ready, 6 seek error, 7 unknown media,
 // 10 write fault, 11 read fault, 12 general failure.
+constexpr int kFile = Code(ExitStatus::kFileNotFound);
+constexpr int kPath = Code(ExitStatus::kPathNotFound);
+constexpr int kFiles = Code(ExitStatus::kTooManyFiles);
+constexpr int kDenied = Code(ExitStatus::kAccessDenied);
+constexpr int kFull = Code(ExitStatus::kDiskFull);
+constexpr int kDevice = Code(ExitStatus::kDeviceError);
 constexpr Mapping kTable[] = {
-    {ENOENT, 2},   {ENOTDIR, 3},  {ENAMETOOLONG, 3},  {ELOOP, 3},   {EMFILE, 4},   {ENFILE, 4},
-    {EACCES, 5},   {EPERM, 5},    {EISDIR, 5},        {ETXTBSY, 5}, {EEXIST, 5},   {ENOSPC, 101},
-    {EDQUOT, 101}, {EFBIG, 101},  {EROFS, 150},       {ENXIO, 151}, {ENODEV, 151}, {ENOMEDIUM, 152},
-    {EBUSY, 152},  {ESPIPE, 156}, {EMEDIUMTYPE, 157}, {EIO, 162},
+    {ENOENT, kFile},      {ENOTDIR, kPath},      {ENAMETOOLONG, kPath},
+    {ELOOP, kPath},       {EMFILE, kFiles},      {ENFILE, kFiles},
+    {EACCES, kDenied},    {EPERM, kDenied},      {EISDIR, kDenied},
+    {ETXTBSY, kDenied},   {EEXIST, kDenied},     {ENOSPC, kFull},
+    {EDQUOT, kFull},      {EFBIG, kFull},        {EROFS, kDevice + 0},
+    {ENXIO, kDevice + 1}, {ENODEV, kDevice + 1}, {ENOMEDIUM, kDevice + 2},
+    {EBUSY, kDevice + 2}, {ESPIPE, kDevice + 6}, {EMEDIUMTYPE, kDevice + 7},
+    {EIO, kDevice + 12},
 };
 
 }  // namespace
 
 int ErrorNumber(int err) {
-  if (err == kNotRegularFile) return 5;
+  if (err == kNotRegularFile) return kDenied;
   for (const Mapping& m : kTable) {
     if (m.err == err) return m.number;
   }

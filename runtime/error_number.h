@@ -4,11 +4,12 @@
 #include <string>
 
 #include "runtime/call_site.h"
+#include "runtime/exit_status.h"
 
 namespace tvx {
 
 // The failure number of every errno without one of its own.
-inline constexpr int kGeneralFailure = 162;
+inline constexpr int kGeneralFailure = Code(ExitStatus::kGeneralFailure);
 
 // Not an errno: an input or a screen that is a pipe, a device or a folder
 // where a regular file must be. Failure 5, as access denied.

@@ -29,13 +29,13 @@ std::string FailureCause(const Failure& failure) {
   std::string reason = failure.reason();
   if (reason.empty()) {
     switch (failure.number()) {
-      case 100:
+      case Code(ExitStatus::kShortRecord):
         reason = "a record could not be read whole";
         break;
-      case 101:
+      case Code(ExitStatus::kDiskFull):
         reason = "the disk is full";
         break;
-      case 203:
+      case Code(ExitStatus::kNoMemory):
         reason = "out of memory";
         break;
       default:

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/call_site.h"
+#include "runtime/exit_status.h"
 
 namespace tvx {
 
@@ -41,6 +42,7 @@ class Failure : public std::exception {
 class Stop : public std::exception {
  public:
   explicit Stop(int status) : status_(status) {}
+  explicit Stop(ExitStatus status) : status_(Code(status)) {}
   int status() const { return status_; }
   const char* what() const noexcept override { return "stop"; }
 
@@ -51,6 +53,10 @@ class Stop : public std::exception {
 [[noreturn]] void Fail(int number, CallSite where = CallSite());
 [[noreturn]] void Fail(int number, std::string subject, std::string reason,
                        CallSite where = CallSite());
+[[noreturn]] inline void Fail(ExitStatus status, std::string subject, std::string reason,
+                              CallSite where = CallSite()) {
+  Fail(Code(status), std::move(subject), std::move(reason), where);
+}
 
 // The line on standard error that goes with the report: "FILE: REASON", or
 // the reason alone, or a general one from the number.

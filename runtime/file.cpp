@@ -70,7 +70,7 @@ int File::TryOpenReadWrite(const Walked& walked, File& out, struct stat* opened)
 File File::OpenReadOnly(const Walked& walked, CallSite where) {
   if (!walked.exists) {
     const int err = MissingError(walked);
-    Fail(err == ENOTDIR ? 3 : 2, walked.shown,
+    Fail(err == ENOTDIR ? ExitStatus::kPathNotFound : ExitStatus::kFileNotFound, walked.shown,
          ErrorText(walked.folder_missing ? walked.folder_missing : err), where);
   }
   if (!S_ISREG(walked.st.st_mode)) FailErrno(kNotRegularFile, walked.shown.c_str(), where);
@@ -126,7 +126,8 @@ void File::WriteAll(const void* buffer, size_t count, CallSite where) {
       if (RetryAfter(errno)) continue;
       FailErrno(errno, name_.c_str(), where);
     }
-    if (n == 0) Fail(101, name_, "the disk is full: a write stored nothing", where);
+    if (n == 0)
+      Fail(ExitStatus::kDiskFull, name_, "the disk is full: a write stored nothing", where);
     done += static_cast<size_t>(n);
   }
 }

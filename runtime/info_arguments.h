@@ -7,9 +7,11 @@
 // read or written, with one line naming it and the usage line on standard
 // error, and status kUsageStatus: a sysop typing `tvx --dry-run` gets no
 // real run.
+#include "runtime/exit_status.h"
+
 namespace tvx {
 
-inline constexpr int kUsageStatus = 64;  // as sysexits.h's EX_USAGE
+inline constexpr int kUsageStatus = Code(ExitStatus::kUsage);
 
 // -h, --help and --version alone: -1 when none is given, else the status
 // to end with, the answer written.

@@ -136,7 +136,7 @@ Walked Walker::WalkFolder(int from, std::string_view from_shown, std::string_vie
 void Walker::Refuse(const std::string& shown, const std::string& why, uid_t owner,
                     CallSite where) const {
   const std::string account = owner == 0 ? "the account that owns the board" : AccountName(owner);
-  Fail(5, asked_,
+  Fail(ExitStatus::kAccessDenied, asked_,
        "unsafe for a run as root: " + shown + " " + why + "; run " + ProgramName() + " as " +
            account,
        where);
@@ -159,7 +159,7 @@ void Walker::CheckLink(const std::string& shown, const struct stat& st, CallSite
   }
   const uid_t self = Sys().geteuid();
   if (st.st_uid == self) return;
-  Fail(5, asked_,
+  Fail(ExitStatus::kAccessDenied, asked_,
        shown + " is a link of " + AccountName(st.st_uid) + "'s; a run as " + AccountName(self) +
            " follows only its own links and root's",
        where);

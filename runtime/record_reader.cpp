@@ -38,7 +38,7 @@ const uint8_t* RecordReader::Next(CallSite where) {
     begin_ = front_ - kept;
     end_ = front_ + file_.ReadUpTo(buffer + front_, kChunk, where);
     if (end_ - begin_ < record_size_)
-      Fail(100, file_.name(), "a record could not be read whole", where);
+      Fail(ExitStatus::kShortRecord, file_.name(), "a record could not be read whole", where);
   }
   const uint8_t* record = buffer + begin_;
   begin_ += record_size_;

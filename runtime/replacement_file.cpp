@@ -129,7 +129,8 @@ ReplacementFile::ReplacementFile(PlanOnly, Walked screen, CallSite where)
 }
 
 void ReplacementFile::Decide(Walked& screen, CallSite where) {
-  if (screen.folder_missing != 0) Fail(3, target_, ErrorText(screen.folder_missing), where);
+  if (screen.folder_missing != 0)
+    Fail(ExitStatus::kPathNotFound, target_, ErrorText(screen.folder_missing), where);
   if (!screen.exists) {
     plan_ = "not there: a new file would be made beside it and renamed into place";
     if (plan_only_) return;
@@ -140,9 +141,11 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
   // Only a regular file is replaced: never a folder, a pipe or a device,
   // which are not even opened.
   if (!S_ISREG(screen.st.st_mode)) {
-    Fail(5, target_, S_ISDIR(screen.st.st_mode) ? "is a folder" : "not a regular file", where);
+    Fail(ExitStatus::kAccessDenied, target_,
+         S_ISDIR(screen.st.st_mode) ? "is a folder" : "not a regular file", where);
   }
-  if (HasNoWriteBits(screen.st.st_mode)) Fail(5, target_, "is read-only", where);
+  if (HasNoWriteBits(screen.st.st_mode))
+    Fail(ExitStatus::kAccessDenied, target_, "is read-only", where);
   // The screen as it is, opened for writing (EACCES 5, EROFS 150): what
   // the checks below look at, and what the in-place path writes.
   old_ = Descriptor(RetryInterrupted([&] {
@@ -150,15 +153,16 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
                         O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   }));
   if (!old_.valid()) {
-    if (errno == ELOOP) Fail(5, target_, "became a link while it was opened", where);
+    if (errno == ELOOP)
+      Fail(ExitStatus::kAccessDenied, target_, "became a link while it was opened", where);
     FailErrno(errno, target_.c_str(), where);
   }
   struct stat st {};
   if (RetryInterrupted([&] { return Sys().fstat(old_.get(), &st); }) != 0) {
     FailErrno(errno, target_.c_str(), where);
   }
-  if (!S_ISREG(st.st_mode)) Fail(5, target_, "not a regular file", where);
-  if (HasNoWriteBits(st.st_mode)) Fail(5, target_, "is read-only", where);
+  if (!S_ISREG(st.st_mode)) Fail(ExitStatus::kAccessDenied, target_, "not a regular file", where);
+  if (HasNoWriteBits(st.st_mode)) Fail(ExitStatus::kAccessDenied, target_, "is read-only", where);
   in_use_.push_back({st.st_dev, st.st_ino});
   const int folder_access = RetryInterrupted(
       [&] { return Sys().faccessat(folder_.get(), ".", W_OK | X_OK, AT_EACCESS); });
@@ -241,7 +245,7 @@ bool ReplacementFile::CopyAttributes(CallSite where) {
 }
 
 bool ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
-  if (!folder_.valid()) Fail(3, target_, ErrorText(ENOENT), where);
+  if (!folder_.valid()) Fail(ExitStatus::kPathNotFound, target_, ErrorText(ENOENT), where);
   RemoveLeftoverTemporaries(folder_.get(), in_use_);
   pending_.folder = folder_.get();
   for (int tries = 0;; ++tries) {

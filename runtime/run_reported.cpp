@@ -35,7 +35,9 @@ int RunReported(const std::function<void()>& body, const std::function<void()>& 
   } catch (const Failure& failure) {
     return Report(failure, close_console);
   } catch (const std::bad_alloc&) {
-    return Report(Failure(203, Location::Of(CallSite()), "", "out of memory"), close_console);
+    return Report(
+        Failure(Code(ExitStatus::kNoMemory), Location::Of(CallSite()), "", "out of memory"),
+        close_console);
   } catch (const std::exception& e) {
     return Report(Failure(kGeneralFailure, Location::Of(CallSite()), "", e.what()), close_console);
   }

@@ -44,7 +44,7 @@ SystemCalls g_table = kReal;
 
 bool RetryAfter(int err) {
   if (err != EINTR) return false;
-  if (BreakRequested()) throw Stop(255);
+  if (BreakRequested()) throw Stop(ExitStatus::kStopped);
   return true;
 }
 

@@ -1,0 +1,131 @@
+// What is documented three times (the README, the manual pages, --help) is
+// checked against the one table in the code that it documents: the exit
+// statuses of each program and the template codes. A row added to a table
+// and not to its documentation, or the other way round, fails here.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "generator/template_codes.h"
+#include "runtime/exit_status.h"
+#include "tests/support/run_program.h"
+
+namespace tvx::testing {
+namespace {
+
+const std::string kSource = TVX_SOURCE_DIR;
+
+std::string Read(const std::string& path) {
+  std::ifstream in(kSource + "/" + path);
+  EXPECT_TRUE(in) << path;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The text from the line that is heading to the next line that starts as
+// next does.
+std::string Section(const std::string& text, const std::string& heading, const std::string& next) {
+  const size_t start = text.find("\n" + heading + "\n");
+  if (start == std::string::npos) return "";
+  const size_t end = text.find("\n" + next, start + heading.size() + 2);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The first cells of a Markdown table's rows, the header's and rule's aside.
+std::set<std::string> FirstCells(const std::string& section) {
+  std::set<std::string> cells;
+  std::istringstream lines(section);
+  bool header = true;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("|---")) header = false;  // the rule under the header
+    if (header || !line.starts_with("| ")) continue;
+    cells.insert(line.substr(2, line.find(" |", 2) - 2));
+  }
+  return cells;
+}
+
+// The terms of a manual page's .TP list: the line after each .TP.
+std::set<std::string> Terms(const std::string& section) {
+  std::set<std::string> terms;
+  std::istringstream lines(section);
+  bool after_tp = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (after_tp) {
+      std::string term = std::regex_replace(line, std::regex("^\\.(B|BI|BR) "), "");
+      term = std::regex_replace(term, std::regex("^150\\+ n$"), "150 + n");
+      terms.insert(term);
+    }
+    after_tp = line == ".TP";
+  }
+  return terms;
+}
+
+// The statuses one program documents, as the table writes them.
+std::set<std::string> Statuses(bool tvx) {
+  std::set<std::string> written;
+  for (const ExitStatusRow& row : kExitStatuses) {
+    if (tvx ? row.tvx : row.tvxcfg) written.insert(row.written);
+  }
+  return written;
+}
+
+// The statuses of the --help text's "Exit status:" part.
+std::set<std::string> HelpStatuses(const std::string& program) {
+  RunOptions options;
+  options.arguments = {"--help"};
+  const std::string help = RunProgram(program, options).output;
+  const std::string part = help.substr(help.find("Exit status:"));
+  std::set<std::string> found;
+  for (const ExitStatusRow& row : kExitStatuses) {
+    const std::regex number(
+        "(^|[^0-9])" + std::regex_replace(row.written, std::regex("\\+"), "\\+") + "([^0-9]|$)");
+    if (std::regex_search(part, number)) found.insert(row.written);
+  }
+  return found;
+}
+
+TEST(Documentation, EachProgramsStatusesAreTheTablesEverywhere) {
+  const std::set<std::string> tvx = Statuses(true);
+  const std::set<std::string> tvxcfg = Statuses(false);
+  EXPECT_EQ(FirstCells(Section(Read("README.md"), "## Exit statuses of tvx", "## ")), tvx)
+      << "README.md, Exit statuses of tvx";
+  // Each manual page's list has its statuses and the lines under them.
+  std::set<std::string> in_tvx1 = Terms(Section(Read("man/tvx.1.in"), ".SH EXIT STATUS", ".SH "));
+  std::set<std::string> in_tvxcfg1 =
+      Terms(Section(Read("man/tvxcfg.1.in"), ".SH EXIT STATUS", ".SH "));
+  EXPECT_EQ(in_tvx1, tvx) << "man/tvx.1.in, EXIT STATUS";
+  EXPECT_EQ(in_tvxcfg1, tvxcfg) << "man/tvxcfg.1.in, EXIT STATUS";
+  EXPECT_EQ(HelpStatuses(TVX_BINARY), tvx) << "tvx --help";
+  EXPECT_EQ(HelpStatuses(TVXCFG_BINARY), tvxcfg) << "tvxcfg --help";
+}
+
+TEST(Documentation, TheTemplateCodesAreTheTablesEverywhere) {
+  std::set<std::string> codes;
+  for (const TemplateCode& row : kTemplateCodes) codes.insert(std::string(row.code.data(), 2));
+  std::set<std::string> in_readme;
+  for (const std::string& cell :
+       FirstCells(Section(Read("README.md"), "## Template codes", "## "))) {
+    in_readme.insert(std::regex_replace(cell, std::regex("^`\\\\\\|(..)`$"), "$1"));
+  }
+  EXPECT_EQ(in_readme, codes) << "README.md, Template codes";
+  std::set<std::string> in_man;
+  for (const std::string& term :
+       Terms(Section(Read("man/tvx.1.in"), ".SH TEMPLATE CODES", ".SH "))) {
+    in_man.insert(std::regex_replace(term, std::regex("^\\|"), ""));
+  }
+  EXPECT_EQ(in_man, codes) << "man/tvx.1.in, TEMPLATE CODES";
+  RunOptions options;
+  options.arguments = {"--help"};
+  const std::string help = RunProgram(TVX_BINARY, options).output;
+  for (const std::string& code : codes) {
+    EXPECT_NE(help.find("|" + code), std::string::npos) << "tvx --help: |" << code;
+  }
+}
+
+}  // namespace
+}  // namespace tvx::testing
