@@ -30,7 +30,8 @@ void BM_ExpandTemplate(benchmark::State& state) {
   }
   const std::vector<uint8_t> bytes(screen.begin(), screen.end());
   for (auto _ : state) {
-    tvx::TemplateExpander expander(tvx::ValuesOf(tvx::Census{1, 2, 3}));
+    tvx::TemplateExpander expander(
+        tvx::ValuesOf(tvx::Census{.LocalCount = 1, .DistantCount = 2, .TotalUsers = 3}));
     CountingSink out;
     expander.Feed(bytes, out);
     expander.Finish(out);

@@ -42,6 +42,8 @@ TEST(LightBar, LimitsTheWidth) {
   }
 }
 
+// The entries, numbered and placed in order, padded to the width. (How
+// the bar moves between them is MovesAroundTheRing's.)
 TEST(LightBar, BuildsARingOfPaddedEntries) {
   Menu m(5);
   ASSERT_EQ(m.bar.Count, 5);
@@ -50,15 +52,11 @@ TEST(LightBar, BuildsARingOfPaddedEntries) {
     EXPECT_EQ(item->Number, n);
     EXPECT_EQ(item->Y, 3 + n - 1);
     EXPECT_EQ(item->Label.size(), 20u);
-    EXPECT_EQ(item->Next->Prev, item);
   }
-  EXPECT_EQ(item, m.bar.Head);
   EXPECT_EQ(m.bar.Head->Label.view(), "Set back to default ");
 
   Menu narrow(1, 70, 5, 20);
   EXPECT_EQ(narrow.bar.Head->Label.view(), "Set back t");  // cut to the width
-  EXPECT_EQ(narrow.bar.Head->Next, narrow.bar.Head);
-  EXPECT_EQ(narrow.bar.Head->Prev, narrow.bar.Head);
 }
 
 TEST(LightBar, DrawsTheBoxAroundTheEntries) {

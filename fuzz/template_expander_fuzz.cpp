@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CheckPercent(counts[0], counts[2]);
   CheckPercent(counts[1], counts[2]);
-  const tvx::TemplateValues values = tvx::ValuesOf(tvx::Census{counts[0], counts[1], counts[2]});
+  const tvx::TemplateValues values = tvx::ValuesOf(
+      tvx::Census{.LocalCount = counts[0], .DistantCount = counts[1], .TotalUsers = counts[2]});
   tvx::TemplateExpander expander(values);
   StringSink out;
   for (size_t at = 0; at < size; at += piece) {

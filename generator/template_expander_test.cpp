@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,8 @@ struct StringSink {
 };
 
 // Of 3 users 1 local, 2 long-distance: LP 33, DP 67, LC 1, LD 2, TU 3.
-const TemplateValues kValues = ValuesOf(Census{1, 2, 3});
+const Census kCensus{.LocalCount = 1, .DistantCount = 2, .TotalUsers = 3};
+const TemplateValues kValues = ValuesOf(kCensus);
 
 // Expands the whole template in pieces of the given size.
 std::string Expand(std::string_view input, size_t piece = 4096) {
@@ -29,18 +31,21 @@ std::string Expand(std::string_view input, size_t piece = 4096) {
   return out.text;
 }
 
-// Each code of the table, a new one too, is replaced by its text.
+// Each code of the table is replaced by the text written here for the
+// census above: a new code needs its own line, or this fails.
 TEST(TemplateExpander, ReplacesEveryCodeOfTheTable) {
+  const std::map<std::string, std::string> expected = {
+      {"LP", "33"}, {"DP", "67"}, {"LC", "1"}, {"LD", "2"}, {"TU", "3"}};
+  EXPECT_EQ(expected.size(), kTemplateCodes.size());
   for (const TemplateCode& code : kTemplateCodes) {
+    const std::string name(code.code.data(), 2);
+    const auto it = expected.find(name);
+    ASSERT_NE(it, expected.end()) << "no expected text for |" << name;
     // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "<|" + name at -O3.
     std::string input = "<|";
-    input += code.code[0];
-    input += code.code[1];
+    input += name;
     input += '>';
-    std::string output = "<";
-    output += code.text(Census{1, 2, 3});
-    output += '>';
-    EXPECT_EQ(Expand(input), output) << input;
+    EXPECT_EQ(Expand(input), "<" + it->second + ">") << input;
   }
 }
 

@@ -19,16 +19,15 @@ namespace {
 
 const std::string kTvx = TVX_BINARY;
 const std::string kMakeBoard = MAKE_BOARD_BINARY;
-// What make_board's board of 12 users with seed 3 gives in its default
-// template.
+// What make_board's board of 12 users with seed 3 holds, as it says (its
+// census file), and the screen its default template then gives: literals,
+// so that a fault in the census or the percentages shows here too.
+constexpr char kCensus[] = "local 2 distant 8 total 10\n";
+constexpr char kScreen[] = "\x1b[0;1;37mUsers: 10  local 2 (20%)  long distance 8 (80%)\x1b[0m\r\n";
+
 std::string Expected(const std::string& drive) {
-  const std::string census = ReadAll(drive + "census");
-  long local = 0, distant = 0, total = 0;
-  std::sscanf(census.c_str(), "local %ld distant %ld total %ld", &local, &distant, &total);
-  auto percent = [&](long n) { return total == 0 ? 0L : (n * 200 + total) / (2 * total); };
-  return "\x1b[0;1;37mUsers: " + std::to_string(total) + "  local " + std::to_string(local) + " (" +
-         std::to_string(percent(local)) + "%)  long distance " + std::to_string(distant) + " (" +
-         std::to_string(percent(distant)) + "%)\x1b[0m\r\n";
+  EXPECT_EQ(ReadAll(drive + "census"), kCensus);
+  return kScreen;
 }
 
 struct Layout {
@@ -205,6 +204,26 @@ TEST(TvxOnDosBoards, EachRunsOrEndsAsDocumentedAndChangesOnlyTheScreen) {
           << c.name << ": " << run.output << run.errors;
     }
   }
+}
+
+// A board whose percentages are exact halves (1 of 8 users local): 12.5
+// and 87.5 round as the board's 40-bit reals round them, to 13 and 88.
+TEST(TvxOnDosBoards, ExactHalvesRoundAsTheBoardsRealsRoundThem) {
+  TempDir dir;
+  const std::string drive = dir / "drive_c/";
+  ::mkdir(drive.c_str(), 0755);
+  const std::string command = ShellCommand(kMakeBoard) + " " + drive +
+                              " --users 12 --seed 25 --emulator upper > " + dir / "census";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadAll(dir / "census"), "local 1 distant 7 total 8\n");
+  RunOptions options;
+  options.directory = drive + "BBS";
+  options.environment["BBSDIR"] = drive + "BBS/";
+  options.environment["TVX_DRIVE_C"] = drive;
+  options.environment["TERM"] = "dumb";
+  EXPECT_EQ(RunProgram(kTvx, options).status, 0);
+  EXPECT_EQ(ReadAll(drive + "BBS/SCREENS/TVX.ANS"),
+            "\x1b[0;1;37mUsers: 8  local 1 (13%)  long distance 7 (88%)\x1b[0m\r\n");
 }
 
 }  // namespace
