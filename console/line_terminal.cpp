@@ -10,6 +10,7 @@
 
 #include "console/cp437.h"
 #include "console/sgr.h"
+#include "runtime/environment.h"
 #include "runtime/system_calls.h"
 #include "runtime/write_out.h"
 
@@ -34,9 +35,9 @@ LineTerminal::~LineTerminal() {
 LineTerminal LineTerminal::ForProcess() {
   const int tty = RetryInterrupted(
       [] { return Sys().openat(AT_FDCWD, "/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC, 0); });
-  const char* term = std::getenv("TERM");
+  const char* term = std::getenv(kTermVariable);
   const bool colour =
-      term != nullptr && std::strcmp(term, "dumb") != 0 && std::getenv("NO_COLOR") == nullptr;
+      term != nullptr && std::strcmp(term, "dumb") != 0 && std::getenv(kNoColorVariable) == nullptr;
   if (tty >= 0) {
     LineTerminal terminal(tty, true, colour);
     terminal.owns_fd_ = true;

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "console/terminal_colours.h"
+#include "runtime/environment.h"
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
 #include "runtime/signals.h"
@@ -64,8 +65,8 @@ std::unique_ptr<ScreenTerminal> ScreenTerminal::Open() {
     const int err = errno;
     Fail(ErrorNumber(err), "", "needs a terminal (/dev/tty: " + ErrorText(err) + ")");
   }
-  return std::unique_ptr<ScreenTerminal>(
-      new ScreenTerminal(fd, ColoursForTerm(std::getenv("TERM"), std::getenv("COLORTERM"))));
+  return std::unique_ptr<ScreenTerminal>(new ScreenTerminal(
+      fd, ColoursForTerm(std::getenv(kTermVariable), std::getenv(kColorTermVariable))));
 }
 
 ScreenTerminal::ScreenTerminal(int fd, int colours) : fd_(fd), colours_(colours) {}

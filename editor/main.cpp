@@ -22,6 +22,7 @@ const char kHelp[] =
     "\n"
     "Environment:\n"
     "  TERM           how many colours the terminal shows\n"
+    "  COLORTERM      set (truecolor, say): a terminal of many colours, whatever TERM\n"
     "Files:\n"
     "  TVX.CFG        in the current folder (also found as tvx.cfg); never created\n"
     "Exit status: 0 after Quit; 255 after Ctrl-C; 64 an argument it does not know; a\n"

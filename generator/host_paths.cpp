@@ -11,6 +11,7 @@
 #include "generator/host_files.h"
 #include "runtime/diagnostics.h"
 #include "runtime/dos_path.h"
+#include "runtime/environment.h"
 #include "runtime/error_number.h"
 #include "runtime/path_walk.h"
 #include "runtime/system_calls.h"
@@ -103,7 +104,7 @@ std::optional<std::string> HostPaths::ResolveDos(const DosPath& dos, bool derive
 }
 
 std::optional<std::string> HostPaths::KnownFolder(char drive) const {
-  const std::string variable = std::string("TVX_DRIVE_") + drive;
+  const std::string variable = std::string(kDriveVariablePrefix) + drive;
   if (const char* value = env_(variable.c_str()); value != nullptr) {
     if (*value == '\0') return std::nullopt;
     return std::string(value);
@@ -135,7 +136,7 @@ std::optional<HostPaths::CurrentFolder> HostPaths::CurrentFolderOn(char only) co
 
 std::optional<std::string> HostPaths::DriveFolder(char drive, const std::vector<std::string>& parts,
                                                   bool derive) {
-  const std::string variable = std::string("TVX_DRIVE_") + drive;
+  const std::string variable = std::string(kDriveVariablePrefix) + drive;
   if (const char* value = env_(variable.c_str()); value != nullptr) {
     std::string folder = value;
     if (folder.empty()) {

@@ -11,6 +11,7 @@
 #include "generator/statistics_run.h"
 #include "runtime/account_switch.h"
 #include "runtime/diagnostics.h"
+#include "runtime/environment.h"
 #include "runtime/info_arguments.h"
 #include "runtime/program_start.h"
 #include "runtime/run_reported.h"
@@ -32,6 +33,7 @@ const char kHelp[] =
     "  BBSDIR         the folder of the board's CONFIG.BBS, with its closing slash\n"
     "  TVX_DRIVE_C    the Linux folder of a DOS drive named in CONFIG.BBS (any letter)\n"
     "  NO_COLOR       no colour in the progress lines\n"
+    "  TERM           TERM=dumb: no colour either\n"
     "Files:\n"
     "  TVX.CFG        the settings, in the current folder (edit them with tvxcfg)\n"
     "  CONFIG.BBS     the board's, for its data and screen folders\n"
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
   tvx::LineTerminal terminal = tvx::LineTerminal::ForProcess();
   tvx::Console console(terminal);
   console.Open();
-  const char* bbs_dir = std::getenv("BBSDIR");
+  const char* bbs_dir = std::getenv(tvx::kBbsDirVariable);
   return tvx::RunReported(
       [&] {
         tvx::HostPaths paths(bbs_dir ? bbs_dir : "");

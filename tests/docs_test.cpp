@@ -11,6 +11,7 @@
 #include <string>
 
 #include "generator/template_codes.h"
+#include "runtime/environment.h"
 #include "runtime/exit_status.h"
 #include "tests/support/run_program.h"
 
@@ -124,6 +125,37 @@ TEST(Documentation, TheTemplateCodesAreTheTablesEverywhere) {
   const std::string help = RunProgram(TVX_BINARY, options).output;
   for (const std::string& code : codes) {
     EXPECT_NE(help.find("|" + code), std::string::npos) << "tvx --help: |" << code;
+  }
+}
+
+// The variables named in the --help text's "Environment:" part, and in the
+// manual page's ENVIRONMENT list, as the table names them.
+TEST(Documentation, EachProgramsVariablesAreTheTablesEverywhere) {
+  for (const bool tvx : {true, false}) {
+    const std::string program = tvx ? TVX_BINARY : TVXCFG_BINARY;
+    std::set<std::string> read;
+    for (const EnvironmentRow& row : kEnvironment) {
+      if (tvx ? row.tvx : row.tvxcfg) read.insert(row.name);
+    }
+    RunOptions options;
+    options.arguments = {"--help"};
+    const std::string help = RunProgram(program, options).output;
+    const size_t from = help.find("Environment:\n");
+    ASSERT_NE(from, std::string::npos) << program;
+    std::set<std::string> in_help;
+    std::istringstream lines(help.substr(from + 13));
+    for (std::string line; std::getline(lines, line) && line.starts_with("  ");) {
+      std::string name = line.substr(2, line.find(' ', 2) - 2);
+      // TVX_DRIVE_C stands for every letter: the table's prefix.
+      in_help.insert(std::regex_replace(name, std::regex("^(TVX_DRIVE_)[A-Z]$"), "$1"));
+    }
+    EXPECT_EQ(in_help, read) << program << " --help";
+    std::set<std::string> in_man;
+    const std::string page = tvx ? "man/tvx.1.in" : "man/tvxcfg.1.in";
+    for (const std::string& term : Terms(Section(Read(page), ".SH ENVIRONMENT", ".SH "))) {
+      in_man.insert(std::regex_replace(term, std::regex(" L$"), ""));
+    }
+    EXPECT_EQ(in_man, read) << page << ", ENVIRONMENT";
   }
 }
 

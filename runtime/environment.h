@@ -1,0 +1,25 @@
+#pragma once
+// Every environment variable the programs read, and which program reads
+// it: the names the code looks up, and the table a test checks each
+// program's --help and manual page's ENVIRONMENT against.
+namespace tvx {
+
+inline constexpr char kBbsDirVariable[] = "BBSDIR";
+inline constexpr char kDriveVariablePrefix[] = "TVX_DRIVE_";  // and the drive's letter
+inline constexpr char kNoColorVariable[] = "NO_COLOR";
+inline constexpr char kTermVariable[] = "TERM";
+inline constexpr char kColorTermVariable[] = "COLORTERM";
+
+struct EnvironmentRow {
+  const char* name;  // a prefix when it ends in "_": TVX_DRIVE_ with a letter
+  bool tvx;
+  bool tvxcfg;
+};
+
+inline constexpr EnvironmentRow kEnvironment[] = {
+    {kBbsDirVariable, true, false},    {kDriveVariablePrefix, true, false},
+    {kNoColorVariable, true, false},   {kTermVariable, true, true},
+    {kColorTermVariable, false, true},
+};
+
+}  // namespace tvx
