@@ -12,6 +12,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/support/board.h"
 #include "tests/support/emulator.h"
@@ -33,19 +34,58 @@ bool EndsWithReport(const std::string& output, int number) {
   return at != std::string::npos && std::regex_match(output.substr(at + std::strlen(head)), tail);
 }
 
+// Boards of one shape, each run once: its console lines and its screen,
+// byte for byte.
 TEST(Tvx, CountsUsersAndExpandsTheTemplate) {
-  Board board;
-  board.SetUsers({{"609-555-0100", 1},  // record 0: never counted
-                  {"609-555-0101", 1},
-                  {"215-555-0102", 7},
-                  {"(609) 555-0103", 32767},
-                  {"609-555-0104", 0},
-                  {"609-555-0105", -1}});
-  board.SetTemplate("\x1b[1mLP=|LP DP=|DP LC=|LC LD=|LD TU=|TU|lp\r\n\x1a|TU SAUCE00");
-  const RunResult run = board.Run(kTvx);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, kBanner + kArea609 + kDone);
-  EXPECT_EQ(ReadAll(board.Screen("TVX.ANS")), "\x1b[1mLP=33 DP=67 LC=1 LD=2 TU=3|lp\r\n");
+  struct Case {
+    const char* name;
+    std::vector<User> users;  // record 0 first: never counted
+    std::string area;
+    std::string templ;
+    std::string output;
+    std::string screen;
+  };
+  const Case cases[] = {
+      {"statuses and phone styles",
+       {{"609-555-0100", 1},
+        {"609-555-0101", 1},
+        {"215-555-0102", 7},
+        {"(609) 555-0103", 32767},
+        {"609-555-0104", 0},
+        {"609-555-0105", -1}},
+       "609",
+       "\x1b[1mLP=|LP DP=|DP LC=|LC LD=|LD TU=|TU|lp\r\n\x1a|TU SAUCE00",
+       kBanner + kArea609 + kDone,
+       "\x1b[1mLP=33 DP=67 LC=1 LD=2 TU=3|lp\r\n"},
+      {"no user counted: zeroes",
+       {{"609", 1}, {"609", 0}},
+       "609",
+       "|LP|DP|LC|LD|TU",
+       kBanner + kArea609 + kDone,
+       "00000"},
+      {"all local: 100 and 0",
+       {{"", 1}, {"609", 1}, {"6095550000", 2}},
+       "609",
+       "|LP/|DP",
+       kBanner + kArea609 + kDone,
+       "100/0"},
+      {"an empty area code",
+       {{"609", 1}, {"", 1}, {"215", 1}},
+       "",
+       "|LC of |TU",
+       kBanner + "Processing areacode: \n" + kDone,
+       "1 of 2"},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    board.SetUsers(c.users);
+    board.SetConfig("TVX.ANS", "TVXFRAME.ANS", c.area);
+    board.SetTemplate(c.templ);
+    const RunResult run = board.Run(kTvx);
+    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.output, c.output) << c.name;
+    EXPECT_EQ(ReadAll(board.Screen("TVX.ANS")), c.screen) << c.name;
+  }
 }
 
 TEST(Tvx, ReplacesThePreviousScreenKeepingItsMode) {
@@ -57,30 +97,6 @@ TEST(Tvx, ReplacesThePreviousScreenKeepingItsMode) {
   struct stat st {};
   ::stat(board.Screen("TVX.ANS").c_str(), &st);
   EXPECT_EQ(st.st_mode & 07777, 0604u);
-}
-
-TEST(Tvx, NoCountedUserGivesZeroes) {
-  Board board;
-  board.SetUsers({{"609", 1}, {"609", 0}});
-  board.SetTemplate("|LP|DP|LC|LD|TU");
-  const RunResult run = board.Run(kTvx);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(ReadAll(board.Screen("TVX.ANS")), "00000");
-}
-
-TEST(Tvx, AllLocalGivesOneHundredAndZero) {
-  Board board;
-  board.SetUsers({{"", 1}, {"609", 1}, {"6095550000", 2}});
-  board.SetTemplate("|LP/|DP");
-  ASSERT_EQ(board.Run(kTvx).status, 0);
-  EXPECT_EQ(ReadAll(board.Screen("TVX.ANS")), "100/0");
-}
-
-TEST(Tvx, ShowsAnEmptyAreaCode) {
-  Board board;
-  board.SetConfig("TVX.ANS", "TVXFRAME.ANS", "");
-  const RunResult run = board.Run(kTvx);
-  EXPECT_EQ(run.output, kBanner + "Processing areacode: \n" + kDone);
 }
 
 TEST(Tvx, ReportsEachMissingInputWithItsMessage) {

@@ -31,6 +31,14 @@ void GiveAway(const std::string& path) {
   }
 }
 
+// A link at path to target, in place of what was there, owned by owner:
+// what a hostile account plants.
+void PlantLink(const std::string& path, const std::string& target, uid_t owner = kNobody) {
+  ::unlink(path.c_str());
+  ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path;
+  ::lchown(path.c_str(), owner, owner);
+}
+
 struct World {
   Board board;
   TempDir outside;  // root's files, that the board's account must not reach
@@ -69,19 +77,11 @@ const Case kCases[] = {
        t["screens/TVX.ANS"] = {'f', kGood, "", 0644, kNobody, kNobody, 1, {}};
      }},
     {"a link at the screen's name to a root file", true,
-     [](World& w) {
-       ::unlink(w.board.Screen("TVX.ANS").c_str());
-       ::symlink((w.outside / "passwd").c_str(), w.board.Screen("TVX.ANS").c_str());
-       ::lchown(w.board.Screen("TVX.ANS").c_str(), kNobody, kNobody);
-     },
-     5, [](TreeSnapshot&) {}, "Permission denied"},
+     [](World& w) { PlantLink(w.board.Screen("TVX.ANS"), w.outside / "passwd"); }, 5,
+     [](TreeSnapshot&) {}, "Permission denied"},
     {"a dangling link into root's cron folder", true,
-     [](World& w) {
-       ::unlink(w.board.Screen("TVX.ANS").c_str());
-       ::symlink((w.outside / "cron.d/job").c_str(), w.board.Screen("TVX.ANS").c_str());
-       ::lchown(w.board.Screen("TVX.ANS").c_str(), kNobody, kNobody);
-     },
-     5, [](TreeSnapshot&) {}, "Permission denied"},
+     [](World& w) { PlantLink(w.board.Screen("TVX.ANS"), w.outside / "cron.d/job"); }, 5,
+     [](TreeSnapshot&) {}, "Permission denied"},
     {"a screen folder outside the board", true,
      [](World& w) {
        w.board.SetHostDirs(w.board.Path("data/"), w.outside / "cron.d/");
@@ -90,12 +90,8 @@ const Case kCases[] = {
      },
      5, [](TreeSnapshot&) {}, "Permission denied"},
     {"a template that links to a root-only file", true,
-     [](World& w) {
-       ::unlink(w.board.Screen("TVXFRAME.ANS").c_str());
-       ::symlink((w.outside / "shadow").c_str(), w.board.Screen("TVXFRAME.ANS").c_str());
-       ::lchown(w.board.Screen("TVXFRAME.ANS").c_str(), kNobody, kNobody);
-     },
-     5, [](TreeSnapshot&) {}, "Permission denied"},
+     [](World& w) { PlantLink(w.board.Screen("TVXFRAME.ANS"), w.outside / "shadow"); }, 5,
+     [](TreeSnapshot&) {}, "Permission denied"},
     {"root's board: its own screen is written", false, [](World&) {}, 0,
      [](TreeSnapshot& t) { t["screens/TVX.ANS"].bytes = kGood; }},
     {"root's board with the account's screen folder", false,
@@ -116,9 +112,7 @@ const Case kCases[] = {
     {"root's board with the account's link at the screen's name", false,
      [](World& w) {
        ::chmod(w.board.Path("screens").c_str(), 01777);
-       ::unlink(w.board.Screen("TVX.ANS").c_str());
-       ::symlink((w.outside / "passwd").c_str(), w.board.Screen("TVX.ANS").c_str());
-       ::lchown(w.board.Screen("TVX.ANS").c_str(), kNobody, kNobody);
+       PlantLink(w.board.Screen("TVX.ANS"), w.outside / "passwd");
      },
      5, [](TreeSnapshot&) {}, "TVX.ANS belongs to nobody"},
     {"root's board with the account's folder on the way to TVX.CFG's folder", false,
