@@ -44,10 +44,15 @@ void SayTried(const std::optional<std::string>& path, std::string_view directory
   }
 }
 
-HostPaths::HostPaths(std::string_view bbs_dir, Environment env)
-    : bbs_dir_(bbs_dir), env_(env ? std::move(env) : Environment([](const char* name) {
-        return static_cast<const char*>(std::getenv(name));
-      })) {}
+HostPaths::HostPaths(std::string_view bbs_dir, Environment env) : bbs_dir_(bbs_dir) {
+  if (!env) env = [](const char* name) { return static_cast<const char*>(std::getenv(name)); };
+  // The one place the drives' variables are read: once, here, so that no
+  // look-up depends on another made before it.
+  for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    const std::string variable = std::string(kDriveVariablePrefix) + drive;
+    if (const char* value = env(variable.c_str()); value != nullptr) variables_[drive] = value;
+  }
+}
 
 std::optional<std::string> HostPaths::ResolveBbsDir(std::string_view name) {
   return Resolve(bbs_dir_, name, false);
@@ -104,10 +109,9 @@ std::optional<std::string> HostPaths::ResolveDos(const DosPath& dos, bool derive
 }
 
 std::optional<std::string> HostPaths::KnownFolder(char drive) const {
-  const std::string variable = std::string(kDriveVariablePrefix) + drive;
-  if (const char* value = env_(variable.c_str()); value != nullptr) {
-    if (*value == '\0') return std::nullopt;
-    return std::string(value);
+  if (const auto it = variables_.find(drive); it != variables_.end()) {
+    if (it->second.empty()) return std::nullopt;
+    return it->second;
   }
   if (const auto it = derived_.find(drive); it != derived_.end()) return it->second;
   return std::nullopt;
@@ -137,8 +141,8 @@ std::optional<HostPaths::CurrentFolder> HostPaths::CurrentFolderOn(char only) co
 std::optional<std::string> HostPaths::DriveFolder(char drive, const std::vector<std::string>& parts,
                                                   bool derive) {
   const std::string variable = std::string(kDriveVariablePrefix) + drive;
-  if (const char* value = env_(variable.c_str()); value != nullptr) {
-    std::string folder = value;
+  if (const auto it = variables_.find(drive); it != variables_.end()) {
+    std::string folder = it->second;
     if (folder.empty()) {
       SayOnce(drive, variable + " is empty: set it to the folder of drive " + drive + ":.");
       return std::nullopt;
@@ -155,20 +159,10 @@ std::optional<std::string> HostPaths::DriveFolder(char drive, const std::vector<
     Explain(std::string("drive ") + drive + ": from " + variable);
     return folder;
   }
-  if (derive && !parts.empty()) {
-    // The folders of the DOS path, the file name left out.
-    const std::vector<std::string> bbs = Folders(bbs_dir_);
-    const size_t dos_folders = parts.size() - 1;
-    for (size_t k = std::min(bbs.size(), dos_folders); k >= 1; --k) {
-      bool match = true;
-      for (size_t i = 0; i < k && match; ++i) {
-        match = SameIgnoringCase(bbs[bbs.size() - k + i], parts[i]);
-      }
-      if (!match) continue;
-      std::string folder = !bbs_dir_.empty() && bbs_dir_[0] == '/' ? "/" : "";
-      for (size_t i = 0; i + k < bbs.size(); ++i) folder += bbs[i] + "/";
-      if (folder.empty()) folder = "./";
-      derived_.emplace(drive, folder);  // now known: its current folder counts
+  if (derive) {
+    const auto learned = derived_.find(drive);
+    std::optional<std::string> folder = learned != derived_.end() ? learned->second : Derive(parts);
+    if (folder) {
       Explain(std::string("drive ") + drive + ": from BBSDIR");
       return folder;
     }
@@ -176,6 +170,41 @@ std::optional<std::string> HostPaths::DriveFolder(char drive, const std::vector<
   SayOnce(drive,
           std::string("Drive ") + drive + ": is not mapped: set " + variable + " to its folder.");
   return std::nullopt;
+}
+
+// The folder of a drive whose path parts (the file name last) are parts,
+// found from BBSDIR: BBSDIR without its last k folders, for the largest k
+// at which those equal the first k folders of parts.
+std::optional<std::string> HostPaths::Derive(const std::vector<std::string>& parts) const {
+  if (parts.empty()) return std::nullopt;
+  const std::vector<std::string> bbs = Folders(bbs_dir_);
+  const size_t dos_folders = parts.size() - 1;
+  for (size_t k = std::min(bbs.size(), dos_folders); k >= 1; --k) {
+    bool match = true;
+    for (size_t i = 0; i < k && match; ++i) {
+      match = SameIgnoringCase(bbs[bbs.size() - k + i], parts[i]);
+    }
+    if (!match) continue;
+    std::string folder = !bbs_dir_.empty() && bbs_dir_[0] == '/' ? "/" : "";
+    for (size_t i = 0; i + k < bbs.size(); ++i) folder += bbs[i] + "/";
+    if (folder.empty()) folder = "./";
+    return folder;
+  }
+  return std::nullopt;
+}
+
+void HostPaths::LearnHostFolders(const std::vector<std::string>& folders) {
+  if (IsDosPath(bbs_dir_)) return;  // a DOS BBSDIR derives no drive
+  for (const std::string& folder : folders) {
+    if (!IsDosPath(folder)) continue;
+    const DosPath dos = ParseDosPath(JoinPath(folder, "X"));
+    if (dos.drive == 0 || !dos.rooted || variables_.count(dos.drive) != 0 ||
+        derived_.count(dos.drive) != 0) {
+      continue;
+    }
+    const std::vector<std::string> parts = WalkDosPath({}, dos.parts);
+    if (const std::optional<std::string> found = Derive(parts)) derived_[dos.drive] = *found;
+  }
 }
 
 void HostPaths::Explain(const std::string& how) {

@@ -43,6 +43,12 @@ class HostPaths {
   // env looks up a variable, getenv by default.
   explicit HostPaths(std::string_view bbs_dir, Environment env = {});
 
+  // Once CONFIG.BBS is read, before any of its folders is resolved: the
+  // drives that its rooted DOS folders (C:\BBS\DATA\) find from BBSDIR,
+  // whose current folders then count for every path alike, in whatever
+  // order the paths are resolved.
+  void LearnHostFolders(const std::vector<std::string>& folders);
+
   // The Linux path of directory + name, or nullopt when it is on a drive
   // that nothing maps; that is said once per drive on standard error, with
   // the variable to set, and the caller goes on as if the file were missing.
@@ -68,20 +74,21 @@ class HostPaths {
     std::vector<std::string> parts;
   };
   std::optional<CurrentFolder> CurrentFolderOn(char only) const;
-  // A drive's folder as a variable names it or as found from BBSDIR, if known.
+  // A drive's folder as its variable names it, if set.
   std::optional<std::string> KnownFolder(char drive) const;
   std::optional<std::string> DriveFolder(char drive, const std::vector<std::string>& parts,
                                          bool derive);
+  std::optional<std::string> Derive(const std::vector<std::string>& parts) const;
 
   std::string bbs_dir_;
-  Environment env_;
   // A problem with a drive, on standard error the first time only.
   void SayOnce(char drive, const std::string& line);
   void Explain(const std::string& how);
 
   std::set<char> reported_;
   std::string last_how_;
-  std::map<char, std::string> derived_;
+  std::map<char, std::string> variables_;  // TVX_DRIVE_<L>, as set (maybe empty)
+  std::map<char, std::string> derived_;    // from BBSDIR and CONFIG.BBS's folders
 };
 
 }  // namespace tvx

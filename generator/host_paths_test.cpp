@@ -90,8 +90,8 @@ TEST(HostPaths, RelativeDosPathsStartFromTheCurrentFolder) {
     const char* name;
     std::string cwd;
     std::map<std::string, std::string> env;
-    std::vector<const char*> directories;  // resolved in turn; the last one counts
-    std::string path;
+    std::vector<const char*> directories;  // CONFIG.BBS's, resolved in turn
+    std::string path;                      // of the relative one, or the last
   };
   const std::map<std::string, std::string> both = {{"TVX_DRIVE_C", c}, {"TVX_DRIVE_D", d + "/"}};
   const Case cases[] = {
@@ -102,11 +102,18 @@ TEST(HostPaths, RelativeDosPathsStartFromTheCurrentFolder) {
       {"another drive's is its root", c + "/BBS", both, {"D:SCREENS\\"}, d + "/SCREENS/U"},
       {"from the root of the current drive", d, both, {"\\BBS\\"}, d + "/BBS/U"},
       {"at the drive's root", c, both, {"BBS\\DATA\\"}, c + "/BBS/DATA/U"},
-      {"a drive found from BBSDIR counts once found",
+      // CONFIG.BBS's folders, learned first: the drive they find from
+      // BBSDIR has its current folder for a relative path, in either order.
+      {"a drive found from BBSDIR, a relative folder after it",
        c + "/BBS",
        {},
-       {"C:\\BBS\\SCREENS\\", "DATA\\"},
-       c + "/BBS/DATA/U"},
+       {"C:\\BBS\\SCREENS\\", "..\\..\\DATA\\"},
+       c + "/DATA/U"},
+      {"a drive found from BBSDIR, a relative folder before it",
+       c + "/BBS",
+       {},
+       {"..\\..\\DATA\\", "C:\\BBS\\SCREENS\\"},
+       c + "/DATA/U"},
       {"in no drive's folder: from the process's folder", dir.path(), both, {"DATA\\"}, "DATA/U"},
   };
   const int back = ::open(".", O_RDONLY | O_DIRECTORY);
@@ -116,8 +123,13 @@ TEST(HostPaths, RelativeDosPathsStartFromTheCurrentFolder) {
       const auto it = k.env.find(name);
       return it == k.env.end() ? nullptr : it->second.c_str();
     });
+    std::vector<std::string> folders(k.directories.begin(), k.directories.end());
+    paths.LearnHostFolders(folders);
     std::optional<std::string> path;
-    for (const char* directory : k.directories) path = paths.Resolve(directory, "U");
+    for (const std::string& directory : folders) {
+      const std::optional<std::string> found = paths.Resolve(directory, "U");
+      if (!path || directory.find(':') == std::string::npos) path = found;
+    }
     EXPECT_EQ(path.value_or("(none)"), k.path) << k.name;
   }
   EXPECT_EQ(::fchdir(back), 0);

@@ -177,6 +177,7 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
   report.Found("CONFIG.BBS", dirs.ConfigShown, dirs.ConfigOtherCase,
                paths.bbs_dir().empty() ? "BBSDIR unset: the current folder" : "from BBSDIR");
   board.folder.Reset();  // CONFIG.BBS was the one file opened in it
+  paths.LearnHostFolders({dirs.DataDir, dirs.ScreenDir});
   const LoadedConfig config = LoadConfig(console, walker, report);
   File user_list = OpenUserList(console, paths, walker, dirs, report);
 
