@@ -4,7 +4,9 @@
 
 namespace tvx {
 
-const std::array<TemplateCode, 5> kTemplateCodes = {{
+namespace {
+
+const TemplateCode kCodes[] = {
     // percentage of local users
     {{'L', 'P'}, [](const Census& c) { return FormatPercent(c.LocalCount, c.TotalUsers); }},
     // percentage of long-distance users
@@ -15,7 +17,11 @@ const std::array<TemplateCode, 5> kTemplateCodes = {{
     {{'L', 'D'}, [](const Census& c) { return std::to_string(c.DistantCount); }},
     // number of users counted
     {{'T', 'U'}, [](const Census& c) { return std::to_string(c.TotalUsers); }},
-}};
+};
+
+}  // namespace
+
+const std::span<const TemplateCode> kTemplateCodes = kCodes;
 
 TemplateValues ValuesOf(const Census& census) {
   TemplateValues values;

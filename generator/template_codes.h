@@ -1,8 +1,11 @@
 #pragma once
 // The codes a template may hold, each with the text that replaces it, as
-// one table: a new code is one row of kTemplateCodes. The expander, its
-// test, the fuzzer and the benchmark all read the texts from it.
+// one table: a new code is one row of kTemplateCodes, and its lines in the
+// README's and tvx(1)'s tables and in --help, which a test demands, and its
+// expected text in the expander's test. The expander, the fuzzer and the
+// benchmark read the codes from the table.
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,7 +18,8 @@ struct TemplateCode {
   std::string (*text)(const Census& census);
 };
 
-extern const std::array<TemplateCode, 5> kTemplateCodes;
+// Sized by its rows, in template_codes.cpp alone.
+extern const std::span<const TemplateCode> kTemplateCodes;
 
 // A code and the text it is replaced by in one run.
 struct TemplateValue {
