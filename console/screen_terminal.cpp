@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "console/terminal_colours.h"
 #include "runtime/environment.h"
@@ -41,6 +42,12 @@ termios g_raw{};
 // after each paint for a handler, which may not work them out itself.
 char g_below[32] = "\r\n";
 volatile sig_atomic_t g_below_length = 2;
+
+void SetBelow(std::string_view bytes) {
+  g_below_length = 0;  // a handler meanwhile writes nothing
+  std::memcpy(g_below, bytes.data(), bytes.size());
+  g_below_length = static_cast<sig_atomic_t>(bytes.size());
+}
 
 void RestoreFromSignal() {
   if (g_fd < 0) return;
@@ -111,11 +118,8 @@ void ScreenTerminal::Restore() {
 // Where the prompt goes at the end: the line after the lowest painted row,
 // or, when that is the window's last, a new line scrolled in below it.
 void ScreenTerminal::NoteBelow(int lowest, int rows) {
-  std::string below = lowest < rows ? "\x1b[" + std::to_string(lowest + 1) + ";1H"
-                                    : "\x1b[" + std::to_string(rows) + ";1H\r\n";
-  g_below_length = 0;
-  std::memcpy(g_below, below.data(), below.size());
-  g_below_length = static_cast<sig_atomic_t>(below.size());
+  SetBelow(lowest < rows ? "\x1b[" + std::to_string(lowest + 1) + ";1H"
+                         : "\x1b[" + std::to_string(rows) + ";1H\r\n");
 }
 
 void ScreenTerminal::CheckSize() {
@@ -143,8 +147,7 @@ void ScreenTerminal::Draw() {
       too_small_ = true;
       out += "\x1b[0m\x1b[H\x1b[2J";
       out += kTooSmall;
-      std::memcpy(g_below, "\r\n", 2);
-      g_below_length = 2;
+      SetBelow("\r\n");  // after the notice, on a line of its own
       shown_.valid = false;
       shown_.attr = -1;
     }

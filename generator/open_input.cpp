@@ -15,10 +15,8 @@ File OpenInputOrStop(Console& console, const InputFile& input) {
   const int err = input.walked ? File::TryOpenReadWrite(*input.walked, file, &st) : ENOENT;
   if (err != 0) {
     console.WriteLine(std::string(input.not_found));
-    SayTried(
-        input.walked ? std::optional<std::string>(input.walked->shown) : std::nullopt,
-        input.directory, input.name,
-        err == ENOTDIR && input.walked->folder_missing != 0 ? input.walked->folder_missing : err);
+    SayTried(input.walked ? std::optional<std::string>(input.walked->shown) : std::nullopt,
+             input.directory, input.name, err);
     // A file that is there but may not be written: whose it is, and why not.
     if (err == EACCES && input.walked->exists) Diagnose(WhyNotWritable(input.walked->st));
     throw Stop(ExitStatus::kStopped);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -215,13 +216,23 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
       report.Found("Screen", s.folder_missing != 0 ? s.shown + " (its folder is missing)" : s.shown,
                    s.other_case, screen_how);
       report.Found("Template", found.source.shown, found.source.other_case, template_how);
-      // The same checks, the same failures; nothing made, removed or written.
-      const ReplacementFile plan(ReplacementFile::PlanOnly{}, std::move(found.screen));
-      File source = File::OpenReadOnly(found.source);
-      const Census census = CountUsers(user_list, config.record.AreaCode.view());
-      user_list.Close();
+    }
+    // tvx --check takes the same checks, with the same failures, and makes,
+    // removes and writes nothing.
+    std::optional<ReplacementFile> screen;
+    if (report.on()) {
+      screen.emplace(ReplacementFile::PlanOnly{}, std::move(found.screen));
+    } else {
+      screen.emplace(std::move(found.screen), in_use);
+    }
+    File source = File::OpenReadOnly(found.source);
+
+    const Census census = CountUsers(user_list, config.record.AreaCode.view());
+    user_list.Close();
+
+    if (report.on()) {
       source.Close();
-      report.Say("Would be", plan.plan());
+      report.Say("Would be", screen->plan());
       report.Say("Census", std::to_string(census.TotalUsers) + " users counted, " +
                                std::to_string(census.LocalCount) + " local (" +
                                FormatPercent(census.LocalCount, census.TotalUsers) + "%), " +
@@ -230,20 +241,14 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
       report.Say("Checked", "nothing was created, removed or changed");
       return;
     }
-    ReplacementFile screen(std::move(found.screen), in_use);
-    File source = File::OpenReadOnly(found.source);
-
-    const Census census = CountUsers(user_list, config.record.AreaCode.view());
-    user_list.Close();
-
     TemplateExpander expander(ValuesOf(census));
-    screen.Begin();
-    BufferedWriter out(screen.file());
+    screen->Begin();
+    BufferedWriter out(screen->file());
     ExpandTemplate(source, out, expander);
     out.Flush();
     // Closed before the screen is put in place: after that, nothing may fail.
     source.Close();
-    screen.Commit();
+    screen->Commit();
   }
   console.WriteLine("Done...");
   console.WriteLine("");

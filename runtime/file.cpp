@@ -20,8 +20,11 @@ int OpenRetrying(const Walked& walked, int flags) {
   });
 }
 
-// What a walk that found nothing answers an open.
-int MissingError(const Walked& walked) { return walked.folder_missing != 0 ? ENOTDIR : ENOENT; }
+// What a walk that found nothing answers an open: why its folder is
+// missing, or ENOENT for the file itself.
+int MissingError(const Walked& walked) {
+  return walked.folder_missing != 0 ? walked.folder_missing : ENOENT;
+}
 
 }  // namespace
 
@@ -69,9 +72,8 @@ int File::TryOpenReadWrite(const Walked& walked, File& out, struct stat* opened)
 
 File File::OpenReadOnly(const Walked& walked, CallSite where) {
   if (!walked.exists) {
-    const int err = MissingError(walked);
-    Fail(err == ENOTDIR ? ExitStatus::kPathNotFound : ExitStatus::kFileNotFound, walked.shown,
-         ErrorText(walked.folder_missing ? walked.folder_missing : err), where);
+    Fail(walked.folder_missing != 0 ? ExitStatus::kPathNotFound : ExitStatus::kFileNotFound,
+         walked.shown, ErrorText(MissingError(walked)), where);
   }
   if (!S_ISREG(walked.st.st_mode)) FailErrno(kNotRegularFile, walked.shown.c_str(), where);
   const int fd = OpenRetrying(walked, O_RDONLY);

@@ -37,8 +37,8 @@ class File {
   // does not open, whoever runs the program. Opened without blocking, so
   // that a pipe or a device at the name cannot hold the run up; anything
   // but a regular file gives kNotRegularFile. Returns the errno on failure
-  // (ENOTDIR for a folder on the way that is missing), 0 on success; st
-  // gets what was opened.
+  // (ENOENT or ENOTDIR, as the walk found, for a folder on the way that is
+  // missing), 0 on success; st gets what was opened.
   static int TryOpenReadWrite(const Walked& walked, File& out, struct stat* st = nullptr);
   // The same, read-only; a failure is raised (3 for a missing folder).
   static File OpenReadOnly(const Walked& walked, CallSite where = CallSite());

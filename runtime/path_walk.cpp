@@ -133,33 +133,37 @@ Walked Walker::WalkFolder(int from, std::string_view from_shown, std::string_vie
   return Run(from, from_shown, path, true, where);
 }
 
-void Walker::Refuse(const std::string& shown, const std::string& why, uid_t owner,
-                    CallSite where) const {
+void Walker::Refuse(const std::string& asked, const std::string& shown, const std::string& why,
+                    uid_t owner, CallSite where) const {
   const std::string account = owner == 0 ? "the account that owns the board" : AccountName(owner);
-  Fail(ExitStatus::kAccessDenied, asked_,
+  Fail(ExitStatus::kAccessDenied, asked,
        "unsafe for a run as root: " + shown + " " + why + "; run " + ProgramName() + " as " +
            account,
        where);
 }
 
-void Walker::CheckFolder(const std::string& shown, const struct stat& st, CallSite where) const {
+void Walker::CheckFolder(const std::string& asked, const std::string& shown, const struct stat& st,
+                         CallSite where) const {
   if (trust_ != Trust::kRootOnly) return;
-  if (st.st_uid != 0) Refuse(shown, "belongs to " + AccountName(st.st_uid), st.st_uid, where);
+  if (st.st_uid != 0)
+    Refuse(asked, shown, "belongs to " + AccountName(st.st_uid), st.st_uid, where);
   if ((st.st_mode & S_ISVTX) != 0) return;
-  if ((st.st_mode & S_IWOTH) != 0) Refuse(shown, "may be written by every account", 0, where);
+  if ((st.st_mode & S_IWOTH) != 0)
+    Refuse(asked, shown, "may be written by every account", 0, where);
   if ((st.st_mode & S_IWGRP) != 0 && st.st_gid != 0) {
-    Refuse(shown, "may be written by group " + GroupName(st.st_gid), 0, where);
+    Refuse(asked, shown, "may be written by group " + GroupName(st.st_gid), 0, where);
   }
 }
 
-void Walker::CheckLink(const std::string& shown, const struct stat& st, CallSite where) const {
+void Walker::CheckLink(const std::string& asked, const std::string& shown, const struct stat& st,
+                       CallSite where) const {
   if (st.st_uid == 0) return;
   if (trust_ == Trust::kRootOnly) {
-    Refuse(shown, "belongs to " + AccountName(st.st_uid), st.st_uid, where);
+    Refuse(asked, shown, "belongs to " + AccountName(st.st_uid), st.st_uid, where);
   }
   const uid_t self = Sys().geteuid();
   if (st.st_uid == self) return;
-  Fail(ExitStatus::kAccessDenied, asked_,
+  Fail(ExitStatus::kAccessDenied, asked,
        shown + " is a link of " + AccountName(st.st_uid) + "'s; a run as " + AccountName(self) +
            " follows only its own links and root's",
        where);
@@ -168,37 +172,32 @@ void Walker::CheckLink(const std::string& shown, const struct stat& st, CallSite
 void Walker::CheckSteeringFile(const std::string& shown, const struct stat& opened,
                                CallSite where) const {
   if (trust_ != Trust::kRootOnly) return;
-  asked_ = shown;
+  const std::string& asked = shown;
   if (opened.st_uid != 0) {
-    Refuse(shown, "belongs to " + AccountName(opened.st_uid), opened.st_uid, where);
+    Refuse(asked, shown, "belongs to " + AccountName(opened.st_uid), opened.st_uid, where);
   }
-  if ((opened.st_mode & S_IWOTH) != 0) Refuse(shown, "may be written by every account", 0, where);
+  if ((opened.st_mode & S_IWOTH) != 0)
+    Refuse(asked, shown, "may be written by every account", 0, where);
   if ((opened.st_mode & S_IWGRP) != 0 && opened.st_gid != 0) {
-    Refuse(shown, "may be written by group " + GroupName(opened.st_gid), 0, where);
+    Refuse(asked, shown, "may be written by group " + GroupName(opened.st_gid), 0, where);
   }
 }
 
 // The folders of path in one openat2 call, when no link is on the way and
-// every name is as spelled; false sends the walk part by part.
-bool Walker::FastFolder(int from, std::string_view from_shown, std::string_view path, Walked& out,
-                        CallSite where) const {
-  if (trust_ == Trust::kRootOnly || path.empty()) return false;
+// every name is as spelled; an invalid descriptor sends the walk part by
+// part, which finds and names any cause.
+Descriptor Walker::FastFolder(int from, std::string_view path) const {
+  if (trust_ == Trust::kRootOnly || path.empty()) return Descriptor();
   open_how how{};
   how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
   how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
   const std::string folder(path);
-  const int fd = RetryInterrupted([&] { return Sys().openat2(from, folder.c_str(), &how); });
-  (void)where;
-  if (fd < 0) return false;  // part by part, which finds and names the cause
-  out.folder = Descriptor(fd);
-  out.shown = std::string(from_shown) + folder;
-  if (out.shown.back() != '/') out.shown += '/';
-  return true;
+  return Descriptor(RetryInterrupted([&] { return Sys().openat2(from, folder.c_str(), &how); }));
 }
 
 Walked Walker::Run(int from, std::string_view from_shown, std::string_view path, bool folder_mode,
                    CallSite where) const {
-  asked_ = std::string(from_shown) + std::string(path);
+  const std::string asked = std::string(from_shown) + std::string(path);  // for messages
   Walked out;
   std::vector<std::string> pending;
   int cur = from;
@@ -211,10 +210,11 @@ Walked Walker::Run(int from, std::string_view from_shown, std::string_view path,
   const std::string_view folders = folder_mode                       ? path
                                    : slash == std::string_view::npos ? std::string_view()
                                                                      : path.substr(0, slash + 1);
-  if (FastFolder(from, from_shown, folders, out, where)) {
-    owned = std::move(out.folder);
+  if (Descriptor fast = FastFolder(from, folders); fast.valid()) {
+    owned = std::move(fast);
     cur = owned.get();
-    shown = out.shown;
+    shown += folders;
+    if (shown.back() != '/') shown += '/';
     PushParts(path.substr(folders.size()), pending);
   } else {
     if (absolute) {
@@ -229,15 +229,15 @@ Walked Walker::Run(int from, std::string_view from_shown, std::string_view path,
       if (RetryInterrupted([&] { return Sys().fstatat(cur, "", &st, AT_EMPTY_PATH); }) != 0) {
         FailErrno(errno, FolderShown(shown).c_str(), where);
       }
-      CheckFolder(FolderShown(shown), st, where);
+      CheckFolder(asked, FolderShown(shown), st, where);
     }
     PushParts(path, pending);
   }
 
   int links = 0;
   auto follow = [&](int link, const std::string& link_shown, const struct stat& st) {
-    CheckLink(link_shown, st, where);
-    if (++links > kMaxLinks) FailErrno(ELOOP, asked_.c_str(), where);
+    CheckLink(asked, link_shown, st, where);
+    if (++links > kMaxLinks) FailErrno(ELOOP, asked.c_str(), where);
     std::vector<char> target(static_cast<size_t>(std::max<off_t>(st.st_size, 0)) + PATH_MAX);
     const ssize_t n =
         RetryInterrupted([&] { return Sys().readlinkat(link, "", target.data(), target.size()); });
@@ -265,7 +265,7 @@ Walked Walker::Run(int from, std::string_view from_shown, std::string_view path,
       if (!up.valid()) FailErrno(errno, (shown + "..").c_str(), where);
       struct stat st {};
       StatOpened(up.get(), st, shown + "..", where);
-      CheckFolder(shown + "..", st, where);
+      CheckFolder(asked, shown + "..", st, where);
       owned = std::move(up);
       cur = owned.get();
       shown += "../";
@@ -334,7 +334,7 @@ Walked Walker::Run(int from, std::string_view from_shown, std::string_view path,
       out.shown = shown + part + Rest(pending);
       return out;
     }
-    CheckFolder(shown + part, st, where);
+    CheckFolder(asked, shown + part, st, where);
     owned = std::move(next);
     cur = owned.get();
     shown += part + "/";

@@ -76,15 +76,16 @@ class Walker {
  private:
   Walked Run(int from, std::string_view from_shown, std::string_view path, bool folder,
              CallSite where) const;
-  bool FastFolder(int from, std::string_view from_shown, std::string_view path, Walked& out,
-                  CallSite where) const;
-  void CheckFolder(const std::string& shown, const struct stat& st, CallSite where) const;
-  void CheckLink(const std::string& shown, const struct stat& st, CallSite where) const;
-  [[noreturn]] void Refuse(const std::string& shown, const std::string& why, uid_t owner,
-                           CallSite where) const;
+  Descriptor FastFolder(int from, std::string_view path) const;
+  // asked is the path the walk was given, which a failure names.
+  void CheckFolder(const std::string& asked, const std::string& shown, const struct stat& st,
+                   CallSite where) const;
+  void CheckLink(const std::string& asked, const std::string& shown, const struct stat& st,
+                 CallSite where) const;
+  [[noreturn]] void Refuse(const std::string& asked, const std::string& shown,
+                           const std::string& why, uid_t owner, CallSite where) const;
 
   Trust trust_;
-  mutable std::string asked_;  // the path of the walk in progress, for messages
 };
 
 }  // namespace tvx

@@ -19,13 +19,44 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/../tests/check.sh"
 
+units=(tvx.service tvx.timer tvx.path tvx@.service tvx@.timer tvx@.path)
+
+# Every program a unit starts, every manual page it names, and every path
+# of the package's own folders that a manual page names, below ROOT (""
+# once installed), which is WHERE in the checks' names.
+named_paths() {
+  local root=$1 where=$2 data=$1$prefix/share/tvx unit program page text path
+  for unit in "${units[@]}"; do
+    for program in $(sed -n 's/^ExecStart=//p' "$data/$unit" | tr ' ' '\n' | grep '^/'); do
+      if [ -z "$root" ] || [[ $program == "$prefix"/bin/tvx* ]]; then
+        check "$unit starts $program, which is $where" test -x "$root$program"
+      else  # the system's own (runuser, env), as on every Debian
+        check "$unit starts $program, which Debian has" test -x "$program"
+      fi
+    done
+    for page in $(sed -n 's/^Documentation=man:\([a-z]*\)(1)$/\1/p' "$data/$unit"); do
+      if [ -z "$root" ]; then
+        check "$unit names man:$page(1), which is $where" bash -c "man -w '$page' >/dev/null"
+      else
+        check "$unit names man:$page(1), which is $where" \
+          test -s "$root$prefix/share/man/man1/$page.1.gz"
+      fi
+    done
+  done
+  for page in tvx tvxcfg tvxshow; do
+    text=$(MANWIDTH=200 man -l "$root$prefix/share/man/man1/$page.1.gz" 2>/dev/null | sed 's/.\x08//g')
+    for path in $(grep -o "$prefix/[A-Za-z0-9_./@-]*" <<<"$text" | sed 's/[.,]$//' | sort -u); do
+      check "man $page names $path, which is $where" test -e "$root$path"
+    done
+  done
+}
+
 # A package for another architecture, unpacked, not installed: DEB ARCH.
 foreign() {
   local deb=$1 arch=$2 root=$work/root
   local expected machine
-  expected=$(sed -n 's/^TVX_DEB_ARCH:UNINITIALIZED=//p; s/^TVX_DEB_ARCH:STRING=//p' \
-    "$build/CMakeCache.txt" | head -1)
-  [ -n "$expected" ] || expected=$(grep -ho 'TVX_DEB_ARCH [a-z0-9]*' \
+  # The build's own architecture: its toolchain file's, or this machine's.
+  expected=$(grep -ho 'TVX_DEB_ARCH [a-z0-9]*' \
     "$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt")" 2>/dev/null |
     cut -d' ' -f2 || true)
   [ -n "$expected" ] || expected=$(dpkg --print-architecture)
@@ -33,7 +64,6 @@ foreign() {
   check "its Architecture is the build's ($expected)" test "$arch" = "$expected"
   dpkg-deb -x "$deb" "$root"
   local data=$root$prefix/share/tvx
-  local units=(tvx.service tvx.timer tvx.path tvx@.service tvx@.timer tvx@.path)
   for program in tvx tvxcfg tvxshow; do
     check "$prefix/bin/$program is in it" test -x "$root$prefix/bin/$program"
     machine=$(readelf -h "$root$prefix/bin/$program" | sed -n 's/^ *Machine: *//p')
@@ -46,25 +76,8 @@ foreign() {
   for f in "$data/TVX.CFG" "$data/TVXFRAME.ANS" "$data/board.conf.example"; do
     check "${f#"$root"} is in it" test -e "$f"
   done
-  for unit in "${units[@]}"; do
-    check "$unit is in it" test -s "$data/$unit"
-    for program in $(sed -n 's/^ExecStart=//p' "$data/$unit" | tr ' ' '\n' | grep '^/'); do
-      if [[ $program == "$prefix"/bin/tvx* ]]; then
-        check "$unit starts $program, which is in it" test -x "$root$program"
-      else  # the system's own (runuser, env), as on every Debian
-        check "$unit starts $program, which Debian has" test -x "$program"
-      fi
-    done
-    for page in $(sed -n 's/^Documentation=man:\([a-z]*\)(1)$/\1/p' "$data/$unit"); do
-      check "$unit names man:$page(1), which is in it" test -s "$root$prefix/share/man/man1/$page.1.gz"
-    done
-  done
-  for page in tvx tvxcfg tvxshow; do
-    text=$(MANWIDTH=200 man -l "$root$prefix/share/man/man1/$page.1.gz" 2>/dev/null | sed 's/.\x08//g')
-    for path in $(grep -o "$prefix/[A-Za-z0-9_./@-]*" <<<"$text" | sed 's/[.,]$//' | sort -u); do
-      check "man $page names $path, which is in it" test -e "$root$path"
-    done
-  done
+  for unit in "${units[@]}"; do check "$unit is in it" test -s "$data/$unit"; done
+  named_paths "$root" "in it"
   check "its Depends names the C library" bash -c "dpkg-deb -f '$deb' Depends | grep -q libc6"
   summary
 }
@@ -102,28 +115,13 @@ echo "installing $(basename "$deb") for the check; it is removed again at the en
 dpkg -i "$deb" >/dev/null
 dpkg -L tvx >"$work/files"
 data=$prefix/share/tvx
-units=(tvx.service tvx.timer tvx.path tvx@.service tvx@.timer tvx@.path)
 for f in "$prefix/bin/tvx" "$prefix/bin/tvxcfg" "$prefix/bin/tvxshow" "$data/TVX.CFG" \
          "$data/TVXFRAME.ANS" "$data/board.conf.example"; do
   check "$f is installed" test -e "$f"
 done
 for unit in "${units[@]}"; do check "$unit is installed" test -s "$data/$unit"; done
-
-# Every program a unit starts, and every manual page it names.
-for unit in "${units[@]}"; do
-  for program in $(sed -n 's/^ExecStart=//p' "$data/$unit" | tr ' ' '\n' | grep '^/'); do
-    check "$unit starts $program, which is there" test -x "$program"
-  done
-  for page in $(sed -n 's/^Documentation=man:\([a-z]*\)(1)$/\1/p' "$data/$unit"); do
-    check "$unit names man:$page(1), which is there" bash -c "man -w '$page' >/dev/null"
-  done
-done
-# Every path of the package's own folders that a manual page names.
+named_paths "" "there"
 for page in tvx tvxcfg tvxshow; do
-  text=$(MANWIDTH=200 man -l "$prefix/share/man/man1/$page.1.gz" 2>/dev/null | sed 's/.\x08//g')
-  for path in $(grep -o "$prefix/[A-Za-z0-9_./@-]*" <<<"$text" | sed 's/[.,]$//' | sort -u); do
-    check "man $page names $path, which is there" test -e "$path"
-  done
   warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   check "man -l $page gives no warnings" test -z "$warnings"
 done
