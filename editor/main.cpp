@@ -5,6 +5,7 @@
 #include "console/screen_terminal.h"
 #include "editor/configurator.h"
 #include "runtime/account_switch.h"
+#include "runtime/capabilities.h"
 #include "runtime/diagnostics.h"
 #include "runtime/info_arguments.h"
 #include "runtime/program_start.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
       [&] {
         // Run as root (sudo): first become the account that owns the folder.
         const tvx::BoardFolder here = tvx::OpenBoardFolder("");
+        tvx::SettleCapabilities();
         terminal = tvx::ScreenTerminal::Open();
         console = std::make_unique<tvx::Console>(*terminal);
         console->Open();

@@ -100,6 +100,12 @@ struct Memory {
   static constexpr auto setgroups = Unused<int, size_t, const gid_t*>;
   static constexpr auto setgid = Unused<int, gid_t>;
   static constexpr auto setuid = Unused<int, uid_t>;
+  static constexpr auto capget = Unused<int, __user_cap_header_struct*, __user_cap_data_struct*>;
+  static constexpr auto capset =
+      Unused<int, __user_cap_header_struct*, const __user_cap_data_struct*>;
+  static constexpr auto prctl =
+      Unused<int, int, unsigned long, unsigned long, unsigned long, unsigned long>;
+  static constexpr auto nanosleep = Unused<int, const struct timespec*, struct timespec*>;
 };
 
 const tvx::SystemCalls kMemory = {

@@ -4,12 +4,14 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
 #include "console/line_terminal.h"
 #include "generator/statistics_run.h"
 #include "runtime/account_switch.h"
+#include "runtime/capabilities.h"
 #include "runtime/diagnostics.h"
 #include "runtime/environment.h"
 #include "runtime/info_arguments.h"
@@ -75,8 +77,11 @@ int main(int argc, char** argv) {
   return tvx::RunReported(
       [&] {
         tvx::HostPaths paths(bbs_dir ? bbs_dir : "");
-        // Run as root: first become the account that owns the board.
-        tvx::StatisticsRun(console, paths, tvx::OpenBoardFolder(paths.BbsFolder()), mode);
+        // Run as root: first become the account that owns the board; then
+        // keep no capability a parent handed over.
+        tvx::BoardFolder board = tvx::OpenBoardFolder(paths.BbsFolder());
+        tvx::SettleCapabilities();
+        tvx::StatisticsRun(console, paths, std::move(board), mode);
       },
       [&] { console.Flush(); });
 }

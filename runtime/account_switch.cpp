@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "runtime/capabilities.h"
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
 #include "runtime/system_calls.h"
@@ -104,6 +105,8 @@ BoardFolder OpenBoardFolder(const std::optional<std::string>& folder, CallSite w
          "cannot become " + account.name + ", who owns it (" + call + ": " + ErrorText(err) + ")",
          where);
   };
+  // The kernel clears the capabilities at setuid unless securebits keep them.
+  ClearKeepingSecurebits();
   if (RetryInterrupted(
           [&] { return Sys().setgroups(account.groups.size(), account.groups.data()); }) != 0) {
     refuse("setgroups");

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -24,6 +25,13 @@ static int openat2(int folder, const char* path, const struct open_how* how) {
   errno = ENOSYS;
   return -1;
 #endif
+}
+
+static int capget(__user_cap_header_struct* header, __user_cap_data_struct* data) {
+  return static_cast<int>(::syscall(SYS_capget, header, data));
+}
+static int capset(__user_cap_header_struct* header, const __user_cap_data_struct* data) {
+  return static_cast<int>(::syscall(SYS_capset, header, data));
 }
 
 namespace tvx {

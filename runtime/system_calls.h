@@ -9,10 +9,12 @@
 // from it, so a call added here and not given everywhere fails the build.
 #include <dirent.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <linux/openat2.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -20,44 +22,49 @@
 namespace tvx {
 
 // X(name, result, (parameter types)); the real call is ::name (openat2,
-// which the C library does not wrap, goes through syscall()).
-#define TVX_SYSTEM_CALLS(X)                                                   \
-  X(openat, int, (int, const char*, int, mode_t))                             \
-  X(openat2, int, (int, const char*, const struct open_how*))                 \
-  X(read, ssize_t, (int, void*, size_t))                                      \
-  X(write, ssize_t, (int, const void*, size_t))                               \
-  X(lseek, off_t, (int, off_t, int))                                          \
-  X(fsync, int, (int))                                                        \
-  X(close, int, (int))                                                        \
-  X(fstat, int, (int, struct stat*))                                          \
-  X(fstatat, int, (int, const char*, struct stat*, int))                      \
-  X(readlinkat, ssize_t, (int, const char*, char*, size_t))                   \
-  X(faccessat, int, (int, const char*, int, int))                             \
-  X(fchmod, int, (int, mode_t))                                               \
-  X(fchown, int, (int, uid_t, gid_t))                                         \
-  X(ftruncate, int, (int, off_t))                                             \
-  X(flock, int, (int, int))                                                   \
-  X(renameat, int, (int, const char*, int, const char*))                      \
-  X(unlinkat, int, (int, const char*, int))                                   \
-  X(fdopendir, DIR*, (int))                                                   \
-  X(readdir, dirent*, (DIR*))                                                 \
-  X(closedir, int, (DIR*))                                                    \
-  X(mmap, void*, (void*, size_t, int, int, int, off_t))                       \
-  X(munmap, int, (void*, size_t))                                             \
-  X(madvise, int, (void*, size_t, int))                                       \
-  X(flistxattr, ssize_t, (int, char*, size_t))                                \
-  X(fgetxattr, ssize_t, (int, const char*, void*, size_t))                    \
-  X(fsetxattr, int, (int, const char*, const void*, size_t, int))             \
-  X(getcwd, char*, (char*, size_t))                                           \
-  X(realpath, char*, (const char*, char*))                                    \
-  X(umask, mode_t, (mode_t))                                                  \
-  X(geteuid, uid_t, ())                                                       \
-  X(getpwuid_r, int, (uid_t, struct passwd*, char*, size_t, struct passwd**)) \
-  X(getgrouplist, int, (const char*, gid_t, gid_t*, int*))                    \
-  X(getgrgid_r, int, (gid_t, struct group*, char*, size_t, struct group**))   \
-  X(setgroups, int, (size_t, const gid_t*))                                   \
-  X(setgid, int, (gid_t))                                                     \
-  X(setuid, int, (uid_t))
+// capget and capset, which the C library does not declare, go through
+// syscall()).
+#define TVX_SYSTEM_CALLS(X)                                                        \
+  X(openat, int, (int, const char*, int, mode_t))                                  \
+  X(openat2, int, (int, const char*, const struct open_how*))                      \
+  X(read, ssize_t, (int, void*, size_t))                                           \
+  X(write, ssize_t, (int, const void*, size_t))                                    \
+  X(lseek, off_t, (int, off_t, int))                                               \
+  X(fsync, int, (int))                                                             \
+  X(close, int, (int))                                                             \
+  X(fstat, int, (int, struct stat*))                                               \
+  X(fstatat, int, (int, const char*, struct stat*, int))                           \
+  X(readlinkat, ssize_t, (int, const char*, char*, size_t))                        \
+  X(faccessat, int, (int, const char*, int, int))                                  \
+  X(fchmod, int, (int, mode_t))                                                    \
+  X(fchown, int, (int, uid_t, gid_t))                                              \
+  X(ftruncate, int, (int, off_t))                                                  \
+  X(flock, int, (int, int))                                                        \
+  X(renameat, int, (int, const char*, int, const char*))                           \
+  X(unlinkat, int, (int, const char*, int))                                        \
+  X(fdopendir, DIR*, (int))                                                        \
+  X(readdir, dirent*, (DIR*))                                                      \
+  X(closedir, int, (DIR*))                                                         \
+  X(mmap, void*, (void*, size_t, int, int, int, off_t))                            \
+  X(munmap, int, (void*, size_t))                                                  \
+  X(madvise, int, (void*, size_t, int))                                            \
+  X(flistxattr, ssize_t, (int, char*, size_t))                                     \
+  X(fgetxattr, ssize_t, (int, const char*, void*, size_t))                         \
+  X(fsetxattr, int, (int, const char*, const void*, size_t, int))                  \
+  X(getcwd, char*, (char*, size_t))                                                \
+  X(realpath, char*, (const char*, char*))                                         \
+  X(umask, mode_t, (mode_t))                                                       \
+  X(geteuid, uid_t, ())                                                            \
+  X(getpwuid_r, int, (uid_t, struct passwd*, char*, size_t, struct passwd**))      \
+  X(getgrouplist, int, (const char*, gid_t, gid_t*, int*))                         \
+  X(getgrgid_r, int, (gid_t, struct group*, char*, size_t, struct group**))        \
+  X(setgroups, int, (size_t, const gid_t*))                                        \
+  X(setgid, int, (gid_t))                                                          \
+  X(setuid, int, (uid_t))                                                          \
+  X(capget, int, (__user_cap_header_struct*, __user_cap_data_struct*))             \
+  X(capset, int, (__user_cap_header_struct*, const __user_cap_data_struct*))       \
+  X(prctl, int, (int, unsigned long, unsigned long, unsigned long, unsigned long)) \
+  X(nanosleep, int, (const struct timespec*, struct timespec*))
 
 struct SystemCalls {
 #define TVX_SYSTEM_CALL_MEMBER(name, result, parameters) result(*name) parameters;

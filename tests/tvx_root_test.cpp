@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/board.h"
 #include "tests/support/tree_snapshot.h"
@@ -186,6 +187,39 @@ TEST(TvxAsRoot, TheBoardsAccountCannotSteerTheRun) {
       EXPECT_NE((run.output + run.errors).find(c.says), std::string::npos)
           << c.name << ": " << run.output << run.errors;
     }
+  }
+}
+
+// A parent that hands the run capabilities: systemd's SecureBits= keeping
+// them across the switch, or AmbientCapabilities= for a run started as
+// the board's account. With CAP_DAC_READ_SEARCH kept, the board account's
+// link to a root-only file would put that file in the screen.
+TEST(TvxAsRoot, NoCapabilityAParentHandsOverIsKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  const std::string setpriv = "/usr/bin/setpriv";
+  if (::access(setpriv.c_str(), X_OK) != 0) GTEST_SKIP() << "needs setpriv";
+  const std::string nobody = std::to_string(kNobody);
+  const struct {
+    const char* name;
+    std::vector<std::string> launcher;
+  } kParents[] = {
+      {"root with the securebits that keep capabilities at setuid",
+       {setpriv, "--securebits=+no_setuid_fixup"}},
+      {"the board's account with an ambient capability",
+       {setpriv, "--reuid=" + nobody, "--regid=" + nobody, "--clear-groups",
+        "--inh-caps=+dac_read_search", "--ambient-caps=+dac_read_search"}},
+  };
+  for (const auto& parent : kParents) {
+    World w;
+    PlantLink(w.board.Screen("TVXFRAME.ANS"), w.outside / "shadow");
+    GiveAway(w.board.root());
+    const TreeSnapshot expected = Snapshot(w.board.root());
+    RunOptions options = w.board.DefaultOptions();
+    options.launcher = parent.launcher;
+    const RunResult run = w.board.Run(kTvx, options);
+    EXPECT_EQ(run.status, 5) << parent.name << "\n" << run.output << run.errors;
+    EXPECT_NE(run.errors.find("Permission denied"), std::string::npos) << parent.name << run.errors;
+    EXPECT_EQ(Differences(expected, Snapshot(w.board.root())), "") << parent.name;
   }
 }
 

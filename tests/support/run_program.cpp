@@ -56,7 +56,8 @@ std::string ReachableCopy(const std::string& program) {
 }  // namespace
 
 RunResult RunProgram(const std::string& given, const RunOptions& options) {
-  const std::string program = options.as_user >= 0 ? ReachableCopy(given) : given;
+  const std::string program =
+      options.as_user >= 0 || !options.launcher.empty() ? ReachableCopy(given) : given;
   int out[2];
   int err[2];
   int in[2];
@@ -99,6 +100,7 @@ RunResult RunProgram(const std::string& given, const RunOptions& options) {
     }
     const std::vector<std::string> command = ProgramCommand(program);
     std::vector<char*> argv;
+    for (const std::string& w : options.launcher) argv.push_back(const_cast<char*>(w.c_str()));
     for (const std::string& w : command) argv.push_back(const_cast<char*>(w.c_str()));
     for (const std::string& a : options.arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

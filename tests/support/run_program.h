@@ -26,6 +26,9 @@ struct RunOptions {
   // uid (and gid) to run as, with no groups; needs root. The program then
   // runs from a copy that every account can reach.
   int as_user = -1;
+  // A command that starts the program (setpriv and its flags, say), run
+  // as the test's account; the program then runs from such a copy too.
+  std::vector<std::string> launcher;
   std::vector<std::string> arguments;
 };
 
