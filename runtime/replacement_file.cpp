@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "runtime/account_names.h"
+#include "runtime/bounded_lock.h"
 #include "runtime/diagnostics.h"
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
@@ -167,22 +169,22 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
   const int folder_access = RetryInterrupted(
       [&] { return Sys().faccessat(folder_.get(), ".", W_OK | X_OK, AT_EACCESS); });
   if (folder_access != 0 && errno != EACCES) FailErrno(errno, FolderOf(target_).c_str(), where);
+  struct stat dir {};
+  if (RetryInterrupted([&] { return Sys().fstatat(folder_.get(), "", &dir, AT_EMPTY_PATH); }) !=
+      0) {
+    FailErrno(errno, FolderOf(target_).c_str(), where);
+  }
+  const uid_t self = Sys().geteuid();
+  if (st.st_nlink > 1) RefuseForeignHardLink(st, dir, self, where);
   in_place_ = folder_access != 0 || st.st_nlink > 1;
   if (folder_access != 0) {
     plan_ = "rewritten in place: its folder may not be written by this account";
   } else if (st.st_nlink > 1) {
     plan_ = "rewritten in place: it has " + std::to_string(st.st_nlink) +
             " hard links, which a rename would cut off";
-  }
-  if (!in_place_) {
+  } else {
     // A sticky folder lets only the owner of the screen or of the folder
     // (or root) rename over it.
-    struct stat dir {};
-    if (RetryInterrupted([&] { return Sys().fstatat(folder_.get(), "", &dir, AT_EMPTY_PATH); }) !=
-        0) {
-      FailErrno(errno, FolderOf(target_).c_str(), where);
-    }
-    const uid_t self = Sys().geteuid();
     in_place_ =
         (dir.st_mode & S_ISVTX) != 0 && self != 0 && st.st_uid != self && dir.st_uid != self;
     plan_ = in_place_ ? "rewritten in place: its sticky folder lets only the screen's or the "
@@ -204,8 +206,33 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
     file_ = File();
     pending_.Drop();
     in_place_ = true;
+  } else if (folder_access == 0) {
+    // The folder may be written: a killed run's temporary file goes here too.
+    RemoveLeftoverTemporaries(folder_.get(), in_use_);
   }
   file_ = File(old_.Release(), target_);
+}
+
+// The kernel's protected_hardlinks rule, applied by the run: a screen
+// with other hard links may be another account's file that was linked at
+// the screen's name, and is rewritten in place only when it is the run's
+// own, in a folder that no other account may write (root's or the run's,
+// without group or other write bits). Nothing is written otherwise.
+void ReplacementFile::RefuseForeignHardLink(const struct stat& st, const struct stat& dir,
+                                            uid_t self, CallSite where) {
+  const bool own = st.st_uid == self;
+  const bool closed =
+      (dir.st_uid == self || dir.st_uid == 0) && (dir.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  if (own && closed) return;
+  const std::string links = std::to_string(st.st_nlink) + " hard links";
+  Fail(ExitStatus::kAccessDenied, target_,
+       own ? "has " + links + " and its folder may be written by other accounts, one of which " +
+                 "may have linked it there: nothing written; remove the other links, or keep " +
+                 "the screen in a folder only " + AccountName(self) + " may write"
+           : "belongs to " + AccountName(st.st_uid) + " and has " + links + ": a file of " +
+                 "another account's linked at the screen's name is not written; remove the " +
+                 "link, or run as " + AccountName(st.st_uid),
+       where);
 }
 
 // The old screen's extended attributes (its ACL among them) onto the
@@ -271,23 +298,26 @@ bool ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
       pending_.active = true;
       SetPendingFile(folder_.get(), name.c_str());
     }
-    if (RetryInterrupted([&] { return Sys().flock(fd, LOCK_EX); }) != 0) {
-      FailErrno(errno, temporary_.c_str(), where);
+    // Only this account may open the new file (0600); the one other holder
+    // can be a run's clean-up, which is about to remove it: then a new name.
+    const bool locked = RetryInterrupted([&] { return Sys().flock(fd, LOCK_EX | LOCK_NB); }) == 0;
+    if (!locked && errno != EWOULDBLOCK) FailErrno(errno, temporary_.c_str(), where);
+    // Another run's clean-up may also have taken the file before it was
+    // locked; then the name is no longer this run's to remove.
+    if (locked) {
+      struct stat by_name {};
+      struct stat by_fd {};
+      if (RetryInterrupted([&] { return Sys().fstat(fd, &by_fd); }) != 0) {
+        FailErrno(errno, target_.c_str(), where);
+      }
+      if (RetryInterrupted([&] {
+            return Sys().fstatat(folder_.get(), name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW);
+          }) != 0 &&
+          errno != ENOENT) {
+        FailErrno(errno, temporary_.c_str(), where);
+      }
+      if (SameInode(by_name, by_fd)) break;
     }
-    // Another run's clean-up may have taken the file before it was locked;
-    // then the name is no longer this run's to remove.
-    struct stat by_name {};
-    struct stat by_fd {};
-    if (RetryInterrupted([&] { return Sys().fstat(fd, &by_fd); }) != 0) {
-      FailErrno(errno, target_.c_str(), where);
-    }
-    if (RetryInterrupted([&] {
-          return Sys().fstatat(folder_.get(), name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW);
-        }) != 0 &&
-        errno != ENOENT) {
-      FailErrno(errno, temporary_.c_str(), where);
-    }
-    if (SameInode(by_name, by_fd)) break;
     pending_.active = false;
     SetPendingFile(-1, nullptr);
     file_ = File();
@@ -325,13 +355,15 @@ ReplacementFile::Pending::~Pending() { Drop(); }
 void ReplacementFile::Begin(CallSite where) {
   if (!in_place_) return;
   // Held until the close after the sync: another run waits, then writes
-  // its own whole screen, never a mix of the two.
-  if (RetryInterrupted([&] { return Sys().flock(file_.fd(), LOCK_EX); }) != 0) {
-    FailErrno(errno, target_.c_str(), where);
-  }
+  // its own whole screen, never a mix of the two; for a bounded time, as
+  // any account that may read the screen may hold the lock.
+  LockWithinBound(file_.fd(), target_, where);
   // From here to the sync a termination waits, so that it cannot cut the
-  // screen short; the old bytes are written over, not cut first.
+  // screen short; the old bytes are written over, not cut first. This is
+  // the commit point: what follows is written over the old screen, so a
+  // termination from here on lets the run finish as it would have.
   writing_.emplace();
+  EnterCommitted();
 }
 
 void ReplacementFile::Commit(CallSite where) {
@@ -357,6 +389,8 @@ void ReplacementFile::Commit(CallSite where) {
     }
     pending_.active = false;
     SetPendingFile(-1, nullptr);
+    // The commit point: a termination from here on lets the run finish.
+    EnterCommitted();
   }
   // The new screen is in place: what follows cannot take it back.
   try {

@@ -93,6 +93,8 @@ class ReplacementFile {
   };
 
   void Decide(Walked& screen, CallSite where);
+  void RefuseForeignHardLink(const struct stat& st, const struct stat& dir, uid_t self,
+                             CallSite where);
   // False when an attribute of old could not be carried over.
   bool CreateTemporary(const struct stat* old, CallSite where);
   bool CopyAttributes(CallSite where);

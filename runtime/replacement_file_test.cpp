@@ -1,9 +1,14 @@
 #include "runtime/replacement_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "runtime/bounded_lock.h"
 #include "runtime/failure.h"
+#include "runtime/system_calls.h"
 #include "tests/support/temp_dir.h"
 
 namespace tvx {
@@ -76,6 +81,110 @@ TEST(ReplacementFile, ANewFileGetsTheUsualModeUnderTheUmask) {
   struct stat st {};
   ::stat((dir / "fresh").c_str(), &st);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A screen with a second hard link is rewritten in place, keeping the
+// link, only when it is the run's own in a folder no other account may
+// write: otherwise the link may be another account's way into a file of
+// the run's, and nothing is written.
+TEST(ReplacementFile, AHardLinkedScreenIsWrittenOnlyWhenNoOtherAccountCouldHaveLinkedIt) {
+  const bool root = ::geteuid() == 0;
+  const struct {
+    const char* name;
+    mode_t folder_mode;
+    uid_t owner;  // of the screen
+    int failure;
+    std::string reason;
+  } kCases[] = {
+      {"the run's own, in its own closed folder", 0755, ::geteuid(), 0, ""},
+      {"the run's own, in a folder every account may write", 0777, ::geteuid(), 5,
+       "has 2 hard links and its folder may be written by other accounts"},
+      {"the run's own, in a sticky shared folder", 01777, ::geteuid(), 5,
+       "has 2 hard links and its folder may be written by other accounts"},
+      {"its group may write the folder", 0775, ::geteuid(), 5,
+       "has 2 hard links and its folder may be written by other accounts"},
+      {"another account's, in the run's closed folder", 0755, 65534, 5,
+       "belongs to nobody and has 2 hard links"},
+  };
+  for (const auto& c : kCases) {
+    if (c.owner != ::geteuid() && !root) continue;  // only root can give a file away
+    TempDir dir;
+    ::mkdir((dir / "screens").c_str(), 0755);
+    const std::string screen = dir / "screens/screen";
+    WriteAll(screen, "old");
+    ::chmod(screen.c_str(), 0666);  // every account may write it: only the rule refuses
+    ASSERT_EQ(::link(screen.c_str(), (dir / "other").c_str()), 0);
+    ASSERT_EQ(::chown(screen.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    ::chmod((dir / "screens").c_str(), c.folder_mode);
+    std::string reason;
+    int failure = 0;
+    try {
+      ReplacementFile out(screen);
+      out.Begin();
+      out.file().WriteAll("new", 3);
+      out.Commit();
+    } catch (const Failure& f) {
+      failure = f.number();
+      reason = f.reason();
+    }
+    EXPECT_EQ(failure, c.failure) << c.name;
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+    EXPECT_EQ(ReadAll(dir / "other"), c.failure == 0 ? "new" : "old") << c.name;
+    EXPECT_EQ(ReadAll(screen), c.failure == 0 ? "new" : "old") << c.name;
+  }
+}
+
+// The screen's lock, which any account that may read the screen can take,
+// is waited for a bounded time, through the call table's pauses.
+struct LockSeam {
+  static inline int pauses = 0;
+  static inline int release_after = -1;  // pauses; -1: never
+  static inline int holder = -1;
+  static int Pause(const struct timespec*, struct timespec*) {
+    if (++pauses == release_after) {
+      ::close(holder);
+      holder = -1;
+    }
+    return 0;
+  }
+};
+
+TEST(ReplacementFile, AHeldLockIsWaitedForABoundedTimeAndItsHolderNamed) {
+  for (const int release_after : {3, -1}) {
+    TempDir dir;
+    WriteAll(dir / "screen", "old");
+    ASSERT_EQ(::link((dir / "screen").c_str(), (dir / "other").c_str()), 0);  // in place
+    LockSeam::pauses = 0;
+    LockSeam::release_after = release_after;
+    LockSeam::holder = ::open((dir / "screen").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(LockSeam::holder, LOCK_EX), 0);
+    const SystemCalls saved = Sys();
+    Sys().nanosleep = LockSeam::Pause;
+    int failure = 0;
+    std::string reason;
+    try {
+      ReplacementFile out(dir / "screen");
+      out.Begin();
+      out.file().WriteAll("new", 3);
+      out.Commit();
+    } catch (const Failure& f) {
+      failure = f.number();
+      reason = f.reason();
+    }
+    Sys() = saved;
+    if (LockSeam::holder >= 0) ::close(LockSeam::holder);
+    if (release_after > 0) {
+      EXPECT_EQ(failure, 0) << reason;
+      EXPECT_EQ(LockSeam::pauses, release_after);
+      EXPECT_EQ(ReadAll(dir / "screen"), "new");
+      continue;
+    }
+    EXPECT_EQ(failure, 5);
+    EXPECT_EQ(LockSeam::pauses, kLockTries - 1);
+    const std::string holder = "locked by pid " + std::to_string(::getpid()) + " (";
+    EXPECT_EQ(reason.rfind(holder, 0), 0u) << reason;
+    EXPECT_EQ(ReadAll(dir / "screen"), "old");
+  }
 }
 
 }  // namespace

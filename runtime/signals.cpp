@@ -12,6 +12,7 @@ namespace {
 
 volatile std::sig_atomic_t g_break = 0;
 volatile std::sig_atomic_t g_resized = 0;
+volatile std::sig_atomic_t g_committed = 0;
 int g_wake[2] = {-1, -1};
 TerminalFunction g_restore = nullptr;
 TerminalFunction g_resume = nullptr;
@@ -41,6 +42,7 @@ void OnResize(int) {
 }
 
 void OnTerminate(int sig) {
+  if (g_committed) return;  // only the terminating signals come here then
   // Not through the table: see system_calls.h.
   if (g_pending[0] != '\0') ::unlinkat(g_pending_folder, g_pending, 0);
   if (g_restore != nullptr) g_restore();
@@ -52,6 +54,11 @@ void OnTerminate(int sig) {
   std::raise(sig);
 }
 
+void OnCrash(int sig) {
+  g_committed = 0;  // a crash ends the run, committed or not
+  OnTerminate(sig);
+}
+
 sigjmp_buf g_bus_jump;
 volatile std::sig_atomic_t g_bus_armed = 0;
 
@@ -60,7 +67,7 @@ void OnBusError(int sig) {
     g_bus_armed = 0;
     siglongjmp(g_bus_jump, 1);
   }
-  OnTerminate(sig);  // not from a guarded scan: a crash
+  OnCrash(sig);  // not from a guarded scan: a crash
 }
 
 void OnStop(int) {
@@ -117,8 +124,9 @@ void DrainWake() {
 }
 
 void InstallTerminationHandlers() {
+  g_committed = 0;  // a run starts before its commit point
   for (const int sig : kTerminating) Install(sig, OnTerminate, 0);
-  for (const int sig : kCrashing) Install(sig, OnTerminate, SA_RESETHAND);
+  for (const int sig : kCrashing) Install(sig, OnCrash, SA_RESETHAND);
   Install(SIGTSTP, OnStop, SA_RESTART);
 }
 
@@ -157,6 +165,8 @@ void SetPendingFile(int folder, const char* name) {
   g_pending_folder = folder;
   std::strcpy(g_pending, name);
 }
+
+void EnterCommitted() { g_committed = 1; }
 
 TerminationBlock::TerminationBlock() {
   sigset_t mask;

@@ -7,7 +7,8 @@
 //   the pipe too) sees them even when they arrive just before the wait.
 // - SIGTERM, SIGHUP, SIGQUIT and the crash signals remove the pending
 //   temporary file and put the terminal back, then end the process by the
-//   same signal.
+//   same signal; after the commit point (EnterCommitted) the first three
+//   are let pass, so that a run whose screen is in place finishes.
 // - SIGTSTP puts the terminal back and stops; SIGCONT takes it again and
 //   asks for a full repaint (the resize flag).
 // A signal that was ignored when the program started stays ignored, so
@@ -69,6 +70,13 @@ bool ScanGuardingBusErrors(const Scan& scan) {
 // than 64 bytes) in the folder open as folder; nullptr for none. Removed
 // relative to the folder, so the folder's path may be of any length.
 void SetPendingFile(int folder, const char* name);
+
+// The commit point of a run: from here on the new screen is (or is being
+// written) in place, and SIGTERM, SIGHUP and SIGQUIT no longer end the
+// process: the run finishes, with the status it would have had. Before
+// it, they end the run and leave the previous screen. A break (SIGINT) is
+// not one of them: it still ends the run with 255 at its next console line.
+void EnterCommitted();
 
 // Blocks the terminating signals for its lifetime, so that a file is never
 // created or renamed without the pending name being in step with it.

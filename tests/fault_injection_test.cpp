@@ -230,12 +230,14 @@ CallMap* g_map = nullptr;
 std::map<int, int> g_flags;  // of each open descriptor
 int g_read_write_opens = 0;
 int g_last_listing = 0;
+int g_last_closedir = 0;
 
 SystemCalls Recording(CallMap& map) {
   g_map = &map;
   g_flags.clear();
   g_read_write_opens = 0;
   g_last_listing = 0;
+  g_last_closedir = 0;
   SystemCalls calls = RealSystemCalls();
   calls.openat = [](int folder, const char* name, int flags, mode_t mode) {
     const int at = FaultInjector::Position();
@@ -258,6 +260,13 @@ SystemCalls Recording(CallMap& map) {
     return fd;
   };
   calls.write = [](int fd, const void* buffer, size_t count) {
+    // In place, the clean-up is the last listing before the screen is
+    // first written (opened write-only, without O_CREAT).
+    if ((g_flags[fd] & O_ACCMODE) == O_WRONLY && (g_flags[fd] & O_CREAT) == 0 &&
+        g_map->cleanup_end == 0 && g_last_listing > 0) {
+      g_map->cleanup_begin = g_last_listing - 1;
+      g_map->cleanup_end = g_last_closedir + 1;
+    }
     g_flags[fd] |= O_APPEND;  // marks it written
     return RealSystemCalls().write(fd, buffer, count);
   };
@@ -267,6 +276,10 @@ SystemCalls Recording(CallMap& map) {
     if ((flags & O_PATH) != 0 || looked_at) g_map->path_closes.insert(FaultInjector::Position());
     g_flags.erase(fd);
     return RealSystemCalls().close(fd);
+  };
+  calls.closedir = [](DIR* listing) {
+    g_last_closedir = FaultInjector::Position();
+    return RealSystemCalls().closedir(listing);
   };
   calls.renameat = [](int from, const char* a, int to, const char* b) {
     g_map->renamed = FaultInjector::Position();
@@ -830,13 +843,17 @@ TEST(FaultInjection, SignalsAtEveryCallNeverLeaveAPartialScreen) {
       const std::string what =
           "signal " + std::to_string(sig) + " before call " + std::to_string(nth) + " -> status " +
           std::to_string(outcome.status) + ", signal " + std::to_string(outcome.signal);
+      const std::string screen = ReadAll(board.Screen("TVX.ANS"));
       if (sig == SIGINT) {
         EXPECT_EQ(outcome.status, 255) << what;
+        EXPECT_TRUE(screen == previous || screen == complete) << what << ": " << screen;
       } else {
-        EXPECT_EQ(outcome.signal, sig) << what;
+        // The commit point: a run killed before it leaves the previous
+        // screen; one whose new screen is in place finishes with 0.
+        EXPECT_EQ(outcome.signal, screen == complete ? 0 : sig) << what;
+        EXPECT_EQ(outcome.status, screen == complete ? 0 : -1) << what;
+        EXPECT_TRUE(screen == previous || screen == complete) << what << ": " << screen;
       }
-      const std::string screen = ReadAll(board.Screen("TVX.ANS"));
-      EXPECT_TRUE(screen == previous || screen == complete) << what << ": " << screen;
       EXPECT_EQ(board.ScreenFiles(), (std::vector<std::string>{"TVX.ANS", "TVXFRAME.ANS"})) << what;
       ++runs;
     }
@@ -889,12 +906,16 @@ TEST(FaultInjection, AKilledRunInPlaceNeverLeavesAnEmptyScreen) {
       const SignalOutcome outcome = run({.nth = nth, .signal = sig});
       const std::string what =
           "signal " + std::to_string(sig) + " before call " + std::to_string(nth);
-      EXPECT_EQ(outcome.signal, sig) << what;
       const std::string screen = ReadAll(board.Screen("TVX.ANS"));
       if (sig == SIGTERM) {
+        // Once the lock is taken, the old bytes are written over: the run
+        // finishes, with 0.
+        EXPECT_EQ(outcome.signal, screen == complete ? 0 : sig) << what;
+        EXPECT_EQ(outcome.status, screen == complete ? 0 : -1) << what;
         EXPECT_TRUE(screen == previous || screen == complete) << what << ": " << screen;
         continue;
       }
+      EXPECT_EQ(outcome.signal, sig) << what;
       bool written_over = screen == complete;
       for (size_t k = 0; k <= complete.size() && !written_over; ++k) {
         written_over = screen == complete.substr(0, k) + previous.substr(k);
@@ -926,7 +947,9 @@ TEST(FaultInjection, ATerminationLeavesNoTemporaryFileWhateverThePathsLength) {
     WriteAll(screens + "TVX.ANS", "previous");
     const SignalOutcome outcome =
         RunWithHandlers(board, {.nth = nth, .signal = SIGTERM}, false, drive);
-    EXPECT_EQ(outcome.signal, SIGTERM) << nth;
+    const bool committed = ReadAll(screens + "TVX.ANS") == "0 users\r\n";
+    EXPECT_EQ(outcome.signal, committed ? 0 : SIGTERM) << nth;
+    EXPECT_EQ(ReadAll(screens + "TVX.ANS"), committed ? "0 users\r\n" : "previous") << nth;
     std::vector<std::string> files;
     for (const auto& e : std::filesystem::directory_iterator(screens))
       files.push_back(e.path().filename());

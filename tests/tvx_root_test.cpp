@@ -110,6 +110,16 @@ const Case kCases[] = {
     {"root's board with a sticky shared screen folder", false,
      [](World& w) { ::chmod(w.board.Path("screens").c_str(), 01777); }, 0,
      [](TreeSnapshot& t) { t["screens/TVX.ANS"].bytes = kGood; }},
+    // Where protected_hardlinks is off (the kernel's default), any account
+    // may hard-link root's file into a shared folder at the screen's name.
+    {"root's board with a sticky shared screen folder and a root file linked there", false,
+     [](World& w) {
+       ::chmod(w.board.Path("screens").c_str(), 01777);
+       ::unlink(w.board.Screen("TVX.ANS").c_str());
+       ::link((w.outside / "shadow").c_str(), w.board.Screen("TVX.ANS").c_str());
+     },
+     5, [](TreeSnapshot&) {},
+     "TVX.ANS: has 2 hard links and its folder may be written by other accounts"},
     {"root's board with the account's link at the screen's name", false,
      [](World& w) {
        ::chmod(w.board.Path("screens").c_str(), 01777);

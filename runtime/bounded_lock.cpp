@@ -1,0 +1,108 @@
+#include "runtime/bounded_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "runtime/account_names.h"
+#include "runtime/error_number.h"
+#include "runtime/failure.h"
+#include "runtime/system_calls.h"
+
+namespace tvx {
+namespace {
+
+// Reads the small file at path (a /proc entry) into buffer; "" when it
+// cannot be read.
+std::string_view ReadSmall(const char* path, char* buffer, size_t size) {
+  const int fd = Sys().openat(AT_FDCWD, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+  if (fd < 0) return {};
+  const ssize_t n = RetryInterrupted([&] { return Sys().read(fd, buffer, size); });
+  Sys().close(fd);
+  return n > 0 ? std::string_view(buffer, static_cast<size_t>(n)) : std::string_view();
+}
+
+// The pid in a /proc/locks line that holds a lock on dev:ino, or 0. A line
+// reads "1: FLOCK  ADVISORY  WRITE 812 08:01:1234 0 EOF"; those of waiters
+// have "->" after the number.
+long HolderIn(const char* line, dev_t dev, ino_t ino) {
+  if (std::strstr(line, "->") != nullptr) return 0;
+  long id = 0;
+  char kind[16], mode[16], access[16];
+  long pid = 0;
+  unsigned major_number = 0, minor_number = 0;
+  unsigned long inode = 0;
+  if (std::sscanf(line, "%ld: %15s %15s %15s %ld %x:%x:%lu", &id, kind, mode, access, &pid,
+                  &major_number, &minor_number, &inode) != 8) {
+    return 0;
+  }
+  const bool same = major_number == major(dev) && minor_number == minor(dev) && inode == ino;
+  return same && pid > 0 ? pid : 0;
+}
+
+}  // namespace
+
+std::string LockHolder(int fd) {
+  struct stat st {};
+  if (Sys().fstat(fd, &st) != 0) return "another process";
+  const int locks = Sys().openat(AT_FDCWD, "/proc/locks", O_RDONLY | O_CLOEXEC, 0);
+  if (locks < 0) return "another process";
+  // Streamed through a fixed buffer: the list has a line for each lock of
+  // the machine.
+  char buffer[4096];
+  char line[256];
+  size_t used = 0;
+  long pid = 0;
+  for (ssize_t n;
+       pid == 0 &&
+       (n = RetryInterrupted([&] { return Sys().read(locks, buffer, sizeof buffer); })) > 0;) {
+    for (ssize_t i = 0; i < n && pid == 0; ++i) {
+      if (buffer[i] != '\n') {
+        if (used + 1 < sizeof line) line[used++] = buffer[i];
+        continue;
+      }
+      line[used] = '\0';
+      used = 0;
+      pid = HolderIn(line, st.st_dev, st.st_ino);
+    }
+  }
+  Sys().close(locks);
+  if (pid == 0) return "another process";
+  const std::string proc = "/proc/" + std::to_string(pid);
+  char comm[64];
+  std::string_view name = ReadSmall((proc + "/comm").c_str(), comm, sizeof comm);
+  if (!name.empty() && name.back() == '\n') name.remove_suffix(1);
+  std::string holder = "pid " + std::to_string(pid);
+  struct stat owner {};
+  const bool owned = Sys().fstatat(AT_FDCWD, proc.c_str(), &owner, 0) == 0;
+  if (!name.empty() || owned) {
+    holder += " (";
+    holder += name;
+    if (owned) holder += std::string(name.empty() ? "" : ", ") + AccountName(owner.st_uid) + "'s";
+    holder += ")";
+  }
+  return holder;
+}
+
+void LockWithinBound(int fd, const std::string& shown, CallSite where) {
+  for (int tries = 1;; ++tries) {
+    if (RetryInterrupted([&] { return Sys().flock(fd, LOCK_EX | LOCK_NB); }) == 0) return;
+    if (errno != EWOULDBLOCK) FailErrno(errno, shown.c_str(), where);
+    if (tries == kLockTries) break;
+    const timespec pause{0, kLockPauseMs * 1000 * 1000};
+    RetryInterrupted([&] { return Sys().nanosleep(&pause, nullptr); });
+  }
+  Fail(ExitStatus::kAccessDenied, shown,
+       "locked by " + LockHolder(fd) + ", which held it for " +
+           std::to_string(kLockTries * kLockPauseMs / 1000) +
+           " seconds: nothing written; end that process, or let it finish, and run again",
+       where);
+}
+
+}  // namespace tvx

@@ -1,0 +1,25 @@
+#pragma once
+// An exclusive lock taken without waiting for ever: the screen is
+// readable by every account, and any of them may open it and hold a lock
+// on it, so a run tries for a few seconds, then gives up with 5 and a
+// line that names who holds the lock, as far as /proc/locks tells.
+#include <string>
+
+#include "runtime/call_site.h"
+
+namespace tvx {
+
+// How long a run tries: kLockTries tries, kLockPauseMs apart.
+inline constexpr int kLockTries = 50;
+inline constexpr long kLockPauseMs = 100;
+
+// flock(LOCK_EX) on fd within the bound; shown is the file for messages.
+// The pauses go through the call table (nanosleep), so that a test waits
+// for nothing.
+void LockWithinBound(int fd, const std::string& shown, CallSite where = CallSite());
+
+// Who holds a lock on the file open as fd: "pid 812 (less, bob's)", or
+// "another process" when /proc/locks does not say.
+std::string LockHolder(int fd);
+
+}  // namespace tvx
