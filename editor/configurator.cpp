@@ -1,6 +1,7 @@
 #include "editor/configurator.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <string>
 
@@ -141,6 +142,15 @@ void CheckStillWritable(File& file, const struct stat& read) {
   }
   if (HasNoWriteBits(now.st_mode))
     Fail(ExitStatus::kAccessDenied, file.name(), "was made read-only; nothing written");
+  // Where it stands: a file system remounted read-only during the edit.
+  struct statvfs where {};
+  if (RetryInterrupted([&] { return Sys().fstatvfs(file.fd(), &where); }) != 0) {
+    FailErrno(errno, file.name().c_str());
+  }
+  if ((where.f_flag & ST_RDONLY) != 0) {
+    Fail(ExitStatus::kAccessDenied, file.name(),
+         "is now on a file system mounted read-only; nothing written");
+  }
 }
 
 // The save at Quit. When TVX.CFG has been replaced (renamed over) during

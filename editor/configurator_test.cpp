@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "console/painter.h"
 #include "runtime/failure.h"
 #include "runtime/signals.h"
+#include "runtime/system_calls.h"
 #include "tests/support/board.h"
 #include "tests/support/temp_dir.h"
 
@@ -404,6 +406,15 @@ TEST(Configurator, WritesOnlyIntoTheFileItRead) {
        kDefaults},
       {"given to another account", true,
        [](Editor& e) { ::chown(e.Path("TVX.CFG").c_str(), kOther, kOther); }, ""},
+      {"its file system remounted read-only", false,
+       [](Editor&) {
+         Sys().fstatvfs = [](int fd, struct statvfs* fs) {
+           const int rc = RealSystemCalls().fstatvfs(fd, fs);
+           fs->f_flag |= ST_RDONLY;
+           return rc;
+         };
+       },
+       ""},
       {"a folder renamed over it", false,
        [](Editor& e) {
          ::mkdir(e.Path("folder").c_str(), 0755);
@@ -422,7 +433,9 @@ TEST(Configurator, WritesOnlyIntoTheFileItRead) {
     e.Keys({kEnd, kUp, kEnter});
     e.Type("215\r");
     e.Keys({kEnd, kEnter});
+    const SystemCalls saved = Sys();
     EXPECT_EQ(e.Run(), 5) << c.name;
+    Sys() = saved;
     EXPECT_EQ(ReadAll(e.Path("own")), own) << c.name;
     struct stat st {};
     ::lstat(e.Path("TVX.CFG").c_str(), &st);

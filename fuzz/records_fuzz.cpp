@@ -69,6 +69,7 @@ struct Memory {
   }
   // Every name is the one file, as spelled: no folder is ever listed.
   static int fstatat(int fd, const char*, struct stat* st, int) { return fstat(fd, st); }
+  static constexpr auto fstatvfs = Unused<int, int, struct statvfs*>;
   static constexpr auto readlinkat = Unused<ssize_t, int, const char*, char*, size_t>;
   static constexpr auto faccessat = Unused<int, int, const char*, int, int>;
   static constexpr auto fchmod = Unused<int, int, mode_t>;

@@ -13,6 +13,7 @@
 #include <linux/openat2.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -34,6 +35,7 @@ namespace tvx {
   X(close, int, (int))                                                             \
   X(fstat, int, (int, struct stat*))                                               \
   X(fstatat, int, (int, const char*, struct stat*, int))                           \
+  X(fstatvfs, int, (int, struct statvfs*))                                         \
   X(readlinkat, ssize_t, (int, const char*, char*, size_t))                        \
   X(faccessat, int, (int, const char*, int, int))                                  \
   X(fchmod, int, (int, mode_t))                                                    \
