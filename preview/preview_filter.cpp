@@ -19,7 +19,11 @@ bool Allowed(uint8_t final) { return std::strchr("mABCDEFGHfsuJK", final) != nul
 }  // namespace
 
 void PreviewFilter::EndCsi(uint8_t final, std::string& out) {
-  if (csi_ok_ && Allowed(final)) {
+  // The erasures only with 0 to 2: ED 3 would erase the terminal's
+  // scrollback, which is the reader's, not the screen's.
+  const bool erasure_ok =
+      (final != 'J' && final != 'K') || csi_.empty() || csi_ == "0" || csi_ == "1" || csi_ == "2";
+  if (csi_ok_ && erasure_ok && Allowed(final)) {
     out += "\x1b[";
     out += csi_;
     out += static_cast<char>(final);

@@ -2,10 +2,12 @@
 // read, nothing at the name. It ends with 0 only after showing the screen.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "tests/support/emulator.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,6 +23,7 @@ TEST(Tvxshow, ShowsAScreenOrEndsWith1AndALine) {
   WriteAll(dir / "PRIVATE.ANS", "secret");
   ::chmod((dir / "PRIVATE.ANS").c_str(), 0600);
   ::mkdir((dir / "FOLDER").c_str(), 0755);
+  ASSERT_EQ(::mkfifo((dir / "FIFO").c_str(), 0644), 0);  // nobody writes it: a read would hang
   struct Case {
     const char* name;
     std::string file;
@@ -32,6 +35,8 @@ TEST(Tvxshow, ShowsAScreenOrEndsWith1AndALine) {
   const Case cases[] = {
       {"a screen", dir / "SCREEN.ANS", -1, 0, "\x1b[1mA\xe2\x96\x88\r\n\x1b[0m\n", ""},
       {"a folder", dir / "FOLDER", -1, 1, "", "tvxshow: " + dir / "FOLDER: Is a directory\n"},
+      {"a FIFO", dir / "FIFO", -1, 1, "", "tvxshow: " + dir / "FIFO: not a regular file\n"},
+      {"a device", "/dev/zero", -1, 1, "", "tvxshow: /dev/zero: not a regular file\n"},
       {"missing", dir / "NONE.ANS", -1, 1, "",
        "tvxshow: " + dir / "NONE.ANS: No such file or directory\n"},
       {"not readable by the account", dir / "PRIVATE.ANS", 65534, 1, "",
@@ -72,6 +77,9 @@ TEST(Tvxshow, SendsOnlyColoursAndCursorMoves) {
       {"the clipboard (OSC 52, ended by ST)", "A\x1b]52;c;c2VjcmV0\x1b\\B", "AB"},
       {"DCS, APC, PM and SOS", "A\x1bPq#0\x1b\\B\x1b_x\x1b\\C\x1b^y\x1b\\D\x1bXz\x1b\\E", "ABCDE"},
       {"a device report and private modes", "A\x1b[6nB\x1b[?1049hC\x1b[>cD", "ABCD"},
+      {"the scrollback's erasure (ED 3), and others beyond 2", "A\x1b[3JB\x1b[3KC\x1b[1JD\x1b[0K",
+       "AB"
+       "C\x1b[1JD\x1b[0K"},
       {"other CSI and ESC sequences",
        "A\x1b[4iB\x1b[2;3rC\x1b"
        "cD\x1b(0E",
@@ -88,6 +96,25 @@ TEST(Tvxshow, SendsOnlyColoursAndCursorMoves) {
     EXPECT_EQ(run.status, 0) << c.name;
     EXPECT_EQ(run.output, c.shown + "\x1b[0m\n") << c.name;
   }
+}
+
+// The screen is streamed: one far larger than the memory it may take is
+// shown whole (a sparse file of NULs, each a blank).
+TEST(Tvxshow, StreamsAScreenLargerThanItsMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more than the limit";
+#endif
+  if (ProgramCommand(kTvxshow).size() > 1) GTEST_SKIP() << "an emulator needs more memory";
+  TempDir dir;
+  constexpr long kSize = 64L << 20;
+  WriteAll(dir / "BIG.ANS", "");
+  ASSERT_EQ(::truncate((dir / "BIG.ANS").c_str(), kSize), 0);
+  RunOptions options;
+  options.arguments = {dir / "BIG.ANS"};
+  options.memory_limit = 16L << 20;
+  const RunResult run = RunProgram(kTvxshow, options);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output, std::string(kSize, ' ') + "\x1b[0m\n");
 }
 
 }  // namespace

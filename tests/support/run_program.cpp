@@ -94,6 +94,11 @@ RunResult RunProgram(const std::string& given, const RunOptions& options) {
                          static_cast<rlim_t>(options.file_size_limit)};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
+    if (options.memory_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.memory_limit),
+                         static_cast<rlim_t>(options.memory_limit)};
+      if (::setrlimit(RLIMIT_DATA, &limit) != 0) ::_exit(126);
+    }
     if (options.as_user >= 0) {
       const auto id = static_cast<uid_t>(options.as_user);
       if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(126);
