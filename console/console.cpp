@@ -86,15 +86,20 @@ void Console::Put(uint8_t byte) {
       terminal_.Beep();
       return;
     default:
-      cells_[CellOffset(x_, y_)] = byte;
-      cells_[CellOffset(x_, y_) + 1] = TextAttr;
-      if (++x_ > kColumns) {
-        x_ = 1;
-        LineFeed();
-      }
-      break;
+      PutGlyph(byte);
+      return;
   }
   terminal_.Stream(byte, TextAttr);
+}
+
+void Console::PutGlyph(uint8_t byte) {
+  cells_[CellOffset(x_, y_)] = byte;
+  cells_[CellOffset(x_, y_) + 1] = TextAttr;
+  if (++x_ > kColumns) {
+    x_ = 1;
+    LineFeed();
+  }
+  terminal_.StreamGlyph(byte, TextAttr);
 }
 
 void Console::WriteText(std::string_view text) {
@@ -102,8 +107,14 @@ void Console::WriteText(std::string_view text) {
   CheckBreak();
 }
 
-void Console::WriteLine(std::string_view text) {
+void Console::WriteGlyphs(std::string_view text) {
+  for (const char c : text) PutGlyph(static_cast<uint8_t>(c));
+  CheckBreak();
+}
+
+void Console::WriteLine(std::string_view text, std::string_view value) {
   for (const char c : text) Put(static_cast<uint8_t>(c));
+  for (const char c : value) PutGlyph(static_cast<uint8_t>(c));
   Put(kReturn);
   Put(kLineFeed);
   CheckBreak();

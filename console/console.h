@@ -29,7 +29,12 @@ class Console {
   int WhereY() const { return y_; }
 
   void WriteText(std::string_view text);
-  void WriteLine(std::string_view text);
+  // text as WriteText, then value with every byte as its glyph, then the
+  // line end. A value read from a file (TVX.CFG's) may hold control bytes,
+  // which must not beep, move the cursor or split the line.
+  void WriteLine(std::string_view text, std::string_view value = {});
+  // Every byte as its glyph, as the value of WriteLine.
+  void WriteGlyphs(std::string_view text);
 
   uint8_t ReadKey();
   bool KeyPressed();
@@ -43,6 +48,7 @@ class Console {
 
  private:
   void Put(uint8_t byte);
+  void PutGlyph(uint8_t byte);
   void LineFeed();
   void ScrollUp();
   void CheckBreak();

@@ -74,10 +74,14 @@ void LineTerminal::Stream(uint8_t byte, uint8_t attr) {
       pending_ += '\b';
       break;
     default:
-      SetForeground(attr & 0x0F);
-      AppendCp437Glyph(pending_, byte);
+      StreamGlyph(byte, attr);
       break;
   }
+}
+
+void LineTerminal::StreamGlyph(uint8_t byte, uint8_t attr) {
+  SetForeground(attr & 0x0F);
+  AppendCp437Glyph(pending_, byte);
 }
 
 void LineTerminal::Beep() { pending_ += '\a'; }

@@ -22,6 +22,7 @@ class LineTerminal : public Terminal {
   LineTerminal& operator=(LineTerminal&&) = delete;
 
   void Stream(uint8_t byte, uint8_t attr) override;
+  void StreamGlyph(uint8_t byte, uint8_t attr) override;
   void Beep() override;
   void Present(const ScreenState& screen) override;
   bool WaitKey(KeyEvent& key) override;

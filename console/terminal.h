@@ -17,8 +17,12 @@ struct KeyEvent {
 class Terminal {
  public:
   virtual ~Terminal() = default;
-  // A byte written by WriteText, with its attribute; BEL goes to Beep.
+  // A control byte written by WriteText (CR, LF, BS), with its attribute;
+  // BEL goes to Beep.
   virtual void Stream(uint8_t /*byte*/, uint8_t /*attr*/) {}
+  // A byte written as a cell, with its attribute: a printable one, or a
+  // control byte to be shown as its glyph (WriteGlyphs).
+  virtual void StreamGlyph(uint8_t /*byte*/, uint8_t /*attr*/) {}
   virtual void Beep() {}
   // The console's state, given before every key wait and at the end. The
   // cells stay the console's and live as long as it does, so a terminal

@@ -68,7 +68,10 @@ template <std::size_t N>
 bool Prompt(Console& console, const char* question, ShortString<N>& field) {
   console.SetTextColor(15);
   console.GotoXY(1, 20);
-  console.WriteText(std::string(question) + std::string(field.view()) + "): ");
+  // The value is TVX.CFG's: its control bytes show as glyphs.
+  console.WriteText(question);
+  console.WriteGlyphs(field.view());
+  console.WriteText("): ");
   const std::string answer = console.ReadLine(static_cast<int>(N));
   if (!answer.empty()) field.Assign(answer);
   return !answer.empty();
@@ -86,7 +89,7 @@ void ShowNotice(Console& console, const std::string& notice) {
   if (notice.empty()) return;
   console.SetTextColor(14);
   console.GotoXY(1, 22);
-  console.WriteText(notice.substr(0, 79));
+  console.WriteGlyphs(notice.substr(0, 79));
 }
 
 // Writes the record; if the write fails half-way, the bytes that were in

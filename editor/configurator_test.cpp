@@ -207,6 +207,15 @@ TEST(Configurator, PromptsShowTheCurrentValue) {
   a.Type("8");
   EXPECT_EQ(a.Run(), 255);
   EXPECT_EQ(a.Row(20, 1, 22), "Areacode (CR=609): 8^C");
+
+  // A name of TVX.CFG's with CR LF in it stays on the prompt's row, each
+  // byte a cell of its own.
+  Editor c;
+  c.SetFile(testing::ConfigBytes("A\r\nB", "TVXFRAME.ANS", "609"));
+  c.Keys({kDown, kEnter});
+  EXPECT_EQ(c.Run(), 255);
+  EXPECT_EQ(c.Row(20, 1, 23), "Filename (CR=A\r\nB): ^C ");
+  EXPECT_EQ(c.Row(21, 1, 10), std::string(10, ' '));
 }
 
 // A name DOS cannot hold is stored as entered, and the next screen says so

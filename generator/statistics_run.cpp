@@ -62,7 +62,7 @@ LoadedConfig LoadConfig(Console& console, const Walker& walker, CheckReport& rep
                         kConfigFileName, &walker};
   File file = OpenInputOrStop(console, input);
   const ConfigRecord record = ReadConfig(file);
-  console.WriteLine("Processing areacode: " + std::string(record.AreaCode.view()));
+  console.WriteLine("Processing areacode: ", record.AreaCode.view());
   report.Found("TVX.CFG", input.walked->shown, input.walked->other_case, "in the current folder");
   report.Say("Settings", "OutputName " + std::string(record.OutputName.view()) + ", TemplateName " +
                              std::string(record.TemplateName.view()) + ", AreaCode " +

@@ -75,6 +75,14 @@ TEST(Tvx, CountsUsersAndExpandsTheTemplate) {
        "|LC of |TU",
        kBanner + "Processing areacode: \n" + kDone,
        "1 of 2"},
+      // TVX.CFG is the board account's file: its bytes never beep, move the
+      // cursor or split the line, but show as their glyphs.
+      {"an area code of BEL, BS and LF",
+       {{"record 0", 1}, {"\a\b\n-555", 1}, {"215", 1}},
+       "\a\b\n",
+       "|LC of |TU",
+       kBanner + "Processing areacode: \u2022\u25d8\u25d9\n" + kDone,
+       "1 of 2"},
   };
   for (const Case& c : cases) {
     Board board;
