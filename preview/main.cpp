@@ -20,6 +20,7 @@ namespace {
 
 const char kHelp[] =
     "Usage: tvxshow FILE\n"
+    "       tvxshow [--help | --version]\n"
     "Shows an ANSI screen in code page 437, such as the one tvx writes, on a UTF-8\n"
     "terminal: its colours and cursor moves pass through, other escape strings are\n"
     "dropped, every other byte becomes its glyph, and a Ctrl-Z ends it. Exit status:\n"

@@ -159,5 +159,38 @@ TEST(Documentation, EachProgramsVariablesAreTheTablesEverywhere) {
   }
 }
 
+// The long options a text names ("--check"), with roff's "\-" read as "-".
+std::set<std::string> LongOptions(const std::string& text) {
+  const std::string plain = std::regex_replace(text, std::regex("\\\\-"), "-");
+  std::set<std::string> found;
+  const std::regex option("--[a-z][a-z-]*");
+  for (auto it = std::sregex_iterator(plain.begin(), plain.end(), option);
+       it != std::sregex_iterator(); ++it) {
+    found.insert(it->str());
+  }
+  return found;
+}
+
+// Each manual page's options, in its SYNOPSIS and OPTIONS, are those that
+// the program's --help names.
+TEST(Documentation, EachPagesOptionsAreItsHelps) {
+  const struct {
+    std::string program;
+    const char* page;
+  } kPrograms[] = {{TVX_BINARY, "man/tvx.1.in"},
+                   {TVXCFG_BINARY, "man/tvxcfg.1.in"},
+                   {TVXSHOW_BINARY, "man/tvxshow.1.in"}};
+  for (const auto& p : kPrograms) {
+    RunOptions options;
+    options.arguments = {"--help"};
+    const RunResult help = RunProgram(p.program, options);
+    ASSERT_EQ(help.status, 0) << p.program;
+    const std::string page = Read(p.page);
+    std::set<std::string> in_man = LongOptions(Section(page, ".SH SYNOPSIS", ".SH "));
+    in_man.merge(LongOptions(Section(page, ".SH OPTIONS", ".SH ")));
+    EXPECT_EQ(in_man, LongOptions(help.output)) << p.page;
+  }
+}
+
 }  // namespace
 }  // namespace tvx::testing
