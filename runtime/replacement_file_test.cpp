@@ -187,5 +187,28 @@ TEST(ReplacementFile, AHeldLockIsWaitedForABoundedTimeAndItsHolderNamed) {
   }
 }
 
+// A temporary file that a killed run left is cleared by the next run on
+// either path: atomic, or in place (a screen with a second link).
+TEST(ReplacementFile, EitherPathClearsAKilledRunsTemporaryFile) {
+  for (const bool in_place : {false, true}) {
+    TempDir dir;
+    WriteAll(dir / "screen", "old");
+    if (in_place) {
+      ASSERT_EQ(::link((dir / "screen").c_str(), (dir / "other").c_str()), 0);
+    }
+    WriteAll(dir / ".tvx-new-Ab12Cd", "a killed run's");
+    {
+      ReplacementFile out(dir / "screen");
+      out.Begin();
+      out.file().WriteAll("new", 3);
+      out.Commit();
+    }
+    EXPECT_EQ(ReadAll(dir / "screen"), "new") << in_place;
+    const std::vector<std::string> left =
+        in_place ? std::vector<std::string>{"other", "screen"} : std::vector<std::string>{"screen"};
+    EXPECT_EQ(dir.List(), left) << in_place;
+  }
+}
+
 }  // namespace
 }  // namespace tvx
