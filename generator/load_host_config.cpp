@@ -11,7 +11,7 @@
 namespace tvx {
 
 HostDirectories LoadHostConfig(Console& console, HostPaths& paths, const BoardFolder& board,
-                               const Walker& walker) {
+                               const Walker& walker, File::Access access) {
   const std::optional<std::string> path = paths.ResolveBbsDir("CONFIG.BBS");
   std::optional<Walked> walked;
   if (path && board.folder.valid()) {
@@ -22,7 +22,8 @@ HostDirectories LoadHostConfig(Console& console, HostPaths& paths, const BoardFo
     walked = walker.Walk(AT_FDCWD, "", *path);  // a folder that is not there
   }
   const InputFile input{std::move(walked), "CONFIG.BBS is not found.  Run Oblivion/2 to create one",
-                        paths.bbs_dir(), "CONFIG.BBS", &walker};
+                        paths.bbs_dir(),   "CONFIG.BBS",
+                        &walker,           access};
   File file = OpenInputOrStop(console, input);
   // A short file fills the front of the record; the rest stays zero, so a
   // field beyond its end reads as an empty directory.

@@ -5,6 +5,7 @@
 #include "generator/host_files.h"
 #include "generator/host_paths.h"
 #include "runtime/account_switch.h"
+#include "runtime/file.h"
 #include "runtime/path_walk.h"
 
 namespace tvx {
@@ -13,6 +14,7 @@ namespace tvx {
 // relative to its descriptor. When the file cannot be opened it writes its
 // message on the console and stops the run with 255.
 HostDirectories LoadHostConfig(Console& console, HostPaths& paths, const BoardFolder& board,
-                               const Walker& walker);
+                               const Walker& walker,
+                               File::Access access = File::Access::kOpenForWriting);
 
 }  // namespace tvx

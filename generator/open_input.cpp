@@ -12,7 +12,8 @@ namespace tvx {
 File OpenInputOrStop(Console& console, const InputFile& input) {
   File file;
   struct stat st {};
-  const int err = input.walked ? File::TryOpenReadWrite(*input.walked, file, &st) : ENOENT;
+  const int err =
+      input.walked ? File::TryOpenReadWrite(*input.walked, file, &st, input.access) : ENOENT;
   if (err != 0) {
     console.WriteLine(std::string(input.not_found));
     SayTried(input.walked ? std::optional<std::string>(input.walked->shown) : std::nullopt,

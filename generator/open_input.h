@@ -23,6 +23,8 @@ struct InputFile {
   // Set for a file whose contents choose what the run opens: the walker
   // whose rules it must meet (CONFIG.BBS, TVX.CFG).
   const Walker* steering = nullptr;
+  // tvx --check: asked, not opened for writing (file.h).
+  File::Access access = File::Access::kOpenForWriting;
 };
 
 File OpenInputOrStop(Console& console, const InputFile& input);

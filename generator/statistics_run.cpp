@@ -35,6 +35,10 @@ class CheckReport {
  public:
   CheckReport(Console& console, RunMode mode) : console_(console), on_(mode == RunMode::kCheck) {}
   bool on() const { return on_; }
+  // How the check opens what the run opens for writing: it only asks.
+  File::Access access() const {
+    return on_ ? File::Access::kAskOnly : File::Access::kOpenForWriting;
+  }
   void Say(const std::string& what, const std::string& text) {
     if (on_) console_.WriteLine(EscapeControls(what + ": " + text));
   }
@@ -58,8 +62,11 @@ struct LoadedConfig {
 
 LoadedConfig LoadConfig(Console& console, const Walker& walker, CheckReport& report) {
   const InputFile input{walker.Walk(AT_FDCWD, "", kConfigFileName),
-                        "TVX.CFG not found.  Make sure this file is in the current dir.", "",
-                        kConfigFileName, &walker};
+                        "TVX.CFG not found.  Make sure this file is in the current dir.",
+                        "",
+                        kConfigFileName,
+                        &walker,
+                        report.access()};
   File file = OpenInputOrStop(console, input);
   const ConfigRecord record = ReadConfig(file);
   console.WriteLine("Processing areacode: ", record.AreaCode.view());
@@ -82,7 +89,10 @@ File OpenUserList(Console& console, HostPaths& paths, const Walker& walker,
                   const HostDirectories& dirs, CheckReport& report) {
   const InputFile input{WalkTo(walker, paths.Resolve(dirs.DataDir, "USER.LST")),
                         "USER.LST is not found.  Make sure DATA dir is correct in Obv/2 config.",
-                        dirs.DataDir, "USER.LST"};
+                        dirs.DataDir,
+                        "USER.LST",
+                        nullptr,
+                        report.access()};
   const std::string how = paths.last_how();
   File file = OpenInputOrStop(console, input);
   report.Say("Data folder", "\"" + dirs.DataDir + "\" in CONFIG.BBS");
@@ -146,7 +156,8 @@ ScreenFiles WalkScreenFiles(const Walker& walker, const std::string& screen,
   return found;
 }
 
-void ExpandTemplate(File& source, BufferedWriter& out, TemplateExpander& expander) {
+template <typename Sink>
+void ExpandTemplate(File& source, Sink& out, TemplateExpander& expander) {
   std::array<uint8_t, 64 * 1024> buffer;
   for (;;) {
     const size_t n = source.ReadUpTo(buffer.data(), buffer.size());
@@ -174,7 +185,7 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
                                    ? ", trusting only root's folders, links and files"
                                    : ""));
   }
-  const HostDirectories dirs = LoadHostConfig(console, paths, board, walker);
+  const HostDirectories dirs = LoadHostConfig(console, paths, board, walker, report.access());
   report.Found("CONFIG.BBS", dirs.ConfigShown, dirs.ConfigOtherCase,
                paths.bbs_dir().empty() ? "BBSDIR unset: the current folder" : "from BBSDIR");
   board.folder.Reset();  // CONFIG.BBS was the one file opened in it
@@ -231,7 +242,16 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
     user_list.Close();
 
     if (report.on()) {
+      // The new screen's size, from the expansion the run would write.
+      struct Counter {
+        uint64_t bytes = 0;
+        void Put(uint8_t) { ++bytes; }
+        void Put(std::string_view text) { bytes += text.size(); }
+      } size;
+      TemplateExpander sizing(ValuesOf(census));
+      ExpandTemplate(source, size, sizing);
       source.Close();
+      screen->AskRoom(size.bytes);
       report.Say("Would be", screen->plan());
       report.Say("Census", std::to_string(census.TotalUsers) + " users counted, " +
                                std::to_string(census.LocalCount) + " local (" +

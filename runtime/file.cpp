@@ -51,18 +51,24 @@ File::~File() {
   if (fd_ >= 0) Sys().close(fd_);
 }
 
-int File::TryOpenReadWrite(const Walked& walked, File& out, struct stat* opened) {
+int File::TryOpenReadWrite(const Walked& walked, File& out, struct stat* opened, Access access) {
   if (!walked.exists) return MissingError(walked);
   // Not opened at all unless the walk found a regular file: opening a
   // device may act on it.
   if (!S_ISREG(walked.st.st_mode)) return kNotRegularFile;
-  const int fd = OpenRetrying(walked, O_RDWR);
+  const bool ask = access == Access::kAskOnly;
+  const int fd = OpenRetrying(walked, ask ? O_RDONLY : O_RDWR);
   if (fd < 0) return errno;
   File file(fd, walked.shown);
   struct stat st {};
   if (RetryInterrupted([&] { return Sys().fstat(fd, &st); }) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return kNotRegularFile;
   if (HasNoWriteBits(st.st_mode)) return EACCES;
+  if (ask && RetryInterrupted([&] {
+               return Sys().faccessat(fd, "", R_OK | W_OK, AT_EACCESS | AT_EMPTY_PATH);
+             }) != 0) {
+    return errno;
+  }
   if (opened != nullptr) *opened = st;
   file.identity_ = {st.st_dev, st.st_ino};
   file.identity_known_ = true;

@@ -39,7 +39,15 @@ class File {
   // but a regular file gives kNotRegularFile. Returns the errno on failure
   // (ENOENT or ENOTDIR, as the walk found, for a folder on the way that is
   // missing), 0 on success; st gets what was opened.
-  static int TryOpenReadWrite(const Walked& walked, File& out, struct stat* st = nullptr);
+  //
+  // With Access::kAskOnly (tvx --check) the file is opened read-only and
+  // the system is asked whether this account may write it (faccessat,
+  // AT_EACCESS): the same answer, and the same errno, without an open for
+  // writing, whose close would tell a watcher (inotify's IN_CLOSE_WRITE)
+  // that the file was written.
+  enum class Access { kOpenForWriting, kAskOnly };
+  static int TryOpenReadWrite(const Walked& walked, File& out, struct stat* st = nullptr,
+                              Access access = Access::kOpenForWriting);
   // The same, read-only; a failure is raised (3 for a missing folder).
   static File OpenReadOnly(const Walked& walked, CallSite where = CallSite());
   // By path, walked from the current folder by the default rules.

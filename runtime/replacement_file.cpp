@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -135,7 +137,10 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
     Fail(ExitStatus::kPathNotFound, target_, ErrorText(screen.folder_missing), where);
   if (!screen.exists) {
     plan_ = "not there: a new file would be made beside it and renamed into place";
-    if (plan_only_) return;
+    if (plan_only_) {
+      AskCreate(where);
+      return;
+    }
     CreateTemporary(nullptr, where);  // a new screen
     return;
   }
@@ -149,11 +154,20 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
   if (HasNoWriteBits(screen.st.st_mode))
     Fail(ExitStatus::kAccessDenied, target_, "is read-only", where);
   // The screen as it is, opened for writing (EACCES 5, EROFS 150): what
-  // the checks below look at, and what the in-place path writes.
+  // the checks below look at, and what the in-place path writes. A plan
+  // opens it for reading and asks whether it may be written: the same
+  // answer, without an open for writing.
+  const int access = plan_only_ ? O_RDONLY : O_WRONLY;
   old_ = Descriptor(RetryInterrupted([&] {
-    return Sys().openat(folder_.get(), name_.c_str(),
-                        O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+    return Sys().openat(folder_.get(), name_.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                        0);
   }));
+  if (!old_.valid() && plan_only_ && errno == EACCES) {
+    // A screen this account may write but not read: looked at by path.
+    old_ = Descriptor(RetryInterrupted([&] {
+      return Sys().openat(folder_.get(), name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
+    }));
+  }
   if (!old_.valid()) {
     if (errno == ELOOP)
       Fail(ExitStatus::kAccessDenied, target_, "became a link while it was opened", where);
@@ -165,6 +179,12 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
   }
   if (!S_ISREG(st.st_mode)) Fail(ExitStatus::kAccessDenied, target_, "not a regular file", where);
   if (HasNoWriteBits(st.st_mode)) Fail(ExitStatus::kAccessDenied, target_, "is read-only", where);
+  if (plan_only_ && RetryInterrupted([&] {
+                      return Sys().faccessat(old_.get(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH);
+                    }) != 0) {
+    FailErrno(errno, target_.c_str(), where);
+  }
+  old_size_ = static_cast<uint64_t>(st.st_size);
   in_use_.push_back({st.st_dev, st.st_ino});
   const int folder_access = RetryInterrupted(
       [&] { return Sys().faccessat(folder_.get(), ".", W_OK | X_OK, AT_EACCESS); });
@@ -176,24 +196,36 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
   }
   const uid_t self = Sys().geteuid();
   if (st.st_nlink > 1) RefuseForeignHardLink(st, dir, self, where);
-  in_place_ = folder_access != 0 || st.st_nlink > 1;
+  const std::string uncarried = self == 0 ? "" : PrivilegedAttribute(old_.get());
+  in_place_ = true;
   if (folder_access != 0) {
     plan_ = "rewritten in place: its folder may not be written by this account";
   } else if (st.st_nlink > 1) {
     plan_ = "rewritten in place: it has " + std::to_string(st.st_nlink) +
             " hard links, which a rename would cut off";
-  } else {
+  } else if ((dir.st_mode & S_ISVTX) != 0 && self != 0 && st.st_uid != self && dir.st_uid != self) {
     // A sticky folder lets only the owner of the screen or of the folder
     // (or root) rename over it.
-    in_place_ =
-        (dir.st_mode & S_ISVTX) != 0 && self != 0 && st.st_uid != self && dir.st_uid != self;
-    plan_ = in_place_ ? "rewritten in place: its sticky folder lets only the screen's or the "
-                        "folder's owner rename over it"
-                      : "replaced atomically: a new file beside it, with its owner, mode and "
-                        "extended attributes, renamed over it";
+    plan_ =
+        "rewritten in place: its sticky folder lets only the screen's or the folder's owner "
+        "rename over it";
+  } else if (!uncarried.empty()) {
+    plan_ = "rewritten in place: its attribute " + uncarried +
+            " needs a privilege to be set on a new file, which this account does not have";
+  } else {
+    in_place_ = false;
+    plan_ =
+        "replaced atomically: a new file beside it, with its owner, mode and extended "
+        "attributes, renamed over it";
   }
   if (plan_only_) {
-    old_.Reset();
+    // The descriptors the run would hold from here: the screen in place,
+    // or its new file beside it (old_ itself, or a stand-in), so that a
+    // plan runs out of them where the run would.
+    if (!in_place_) {
+      Descriptor stand_in = StandIn(where);
+      old_ = std::move(stand_in);
+    }
     return;
   }
   if (!in_place_) {
@@ -211,6 +243,69 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
     RemoveLeftoverTemporaries(folder_.get(), in_use_);
   }
   file_ = File(old_.Release(), target_);
+}
+
+// How creating a file in the folder fails: reported as creating the
+// screen would be (EACCES 5, EROFS 150, EMFILE 4).
+void ReplacementFile::FailAsCreating(int err, CallSite where) const {
+  Fail(ErrorNumber(err), target_, ErrorText(err), where);
+}
+
+// A plan's answer to whether a new file could be made in the folder, as
+// the run makes one: asked, and a descriptor held for it.
+void ReplacementFile::AskCreate(CallSite where) {
+  if (!folder_.valid()) Fail(ExitStatus::kPathNotFound, target_, ErrorText(ENOENT), where);
+  if (RetryInterrupted(
+          [&] { return Sys().faccessat(folder_.get(), ".", W_OK | X_OK, AT_EACCESS); }) != 0) {
+    FailAsCreating(errno, where);
+  }
+  old_ = StandIn(where);
+}
+
+// A descriptor that stands for one the run would open (its new file): the
+// folder again, by path.
+Descriptor ReplacementFile::StandIn(CallSite where) const {
+  Descriptor fd(RetryInterrupted(
+      [&] { return Sys().openat(folder_.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0); }));
+  if (!fd.valid()) FailAsCreating(errno, where);
+  return fd;
+}
+
+// The first extended attribute of the file open as fd that only a
+// privileged account may set on a new file, whatever the security module:
+// a file capability (CAP_SETFCAP) or a trusted one (CAP_SYS_ADMIN); "" for
+// none. Other attributes are tried when the run carries them, and a refusal
+// then rewrites in place too.
+std::string ReplacementFile::PrivilegedAttribute(int fd) {
+  char names[4096];
+  const ssize_t size = RetryInterrupted([&] { return Sys().flistxattr(fd, names, sizeof names); });
+  if (size <= 0) return "";  // none, none readable (O_PATH), or too many to tell here
+  for (size_t at = 0; at < static_cast<size_t>(size); at += std::strlen(names + at) + 1) {
+    const std::string_view name(names + at);
+    if (name == "security.capability" || name.starts_with("trusted.")) return std::string(name);
+  }
+  return "";
+}
+
+// The new screen's size, which a plan learns by expanding the template
+// without writing it: the room it needs on the file system, and within
+// the file-size limit, asked as the run's writes would find them (ENOSPC
+// and EFBIG are 101).
+void ReplacementFile::AskRoom(uint64_t size, CallSite where) const {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      size > limit.rlim_cur) {
+    FailErrno(EFBIG, target_.c_str(), where);
+  }
+  struct statvfs fs {};
+  if (RetryInterrupted([&] { return Sys().fstatvfs(folder_.get(), &fs); }) != 0) return;
+  const uint64_t block = fs.f_frsize != 0 ? fs.f_frsize : fs.f_bsize;
+  if (block == 0) return;
+  // In place only what grows needs room; a new file needs all of it.
+  const uint64_t grows = in_place_ ? (size > old_size_ ? size - old_size_ : 0) : size;
+  const uint64_t needed = (grows + block - 1) / block;
+  const uint64_t free_blocks = Sys().geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+  if (needed > free_blocks) FailErrno(ENOSPC, target_.c_str(), where);
 }
 
 // The kernel's protected_hardlinks rule, applied by the run: a screen
@@ -289,8 +384,7 @@ bool ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
       if (fd < 0) {
         const int err = errno;
         if (err == EEXIST && tries < kMaxTries) continue;
-        // Reported as creating the screen would be.
-        Fail(ErrorNumber(err), target_, ErrorText(err), where);
+        FailAsCreating(err, where);
       }
       temporary_ = FolderOf(target_) + name;
       file_ = File(fd, target_);

@@ -62,6 +62,9 @@ class ReplacementFile {
   struct PlanOnly {};
   ReplacementFile(PlanOnly, Walked screen, CallSite where = CallSite());
   const std::string& plan() const { return plan_; }
+  // For a plan: whether a screen of size bytes would find room on its file
+  // system and within the file-size limit; fails as the run's write would.
+  void AskRoom(uint64_t size, CallSite where = CallSite()) const;
   // By path, walked from the current folder by the default rules.
   explicit ReplacementFile(const std::string& path, std::vector<File::Identity> in_use = {},
                            CallSite where = CallSite());
@@ -95,6 +98,10 @@ class ReplacementFile {
   void Decide(Walked& screen, CallSite where);
   void RefuseForeignHardLink(const struct stat& st, const struct stat& dir, uid_t self,
                              CallSite where);
+  [[noreturn]] void FailAsCreating(int err, CallSite where) const;
+  void AskCreate(CallSite where);
+  Descriptor StandIn(CallSite where) const;
+  static std::string PrivilegedAttribute(int fd);
   // False when an attribute of old could not be carried over.
   bool CreateTemporary(const struct stat* old, CallSite where);
   bool CopyAttributes(CallSite where);
@@ -106,8 +113,11 @@ class ReplacementFile {
   std::string temporary_;
   bool in_place_ = false;
   bool plan_only_ = false;
+  uint64_t old_size_ = 0;
   std::string plan_;
-  Descriptor old_;                           // the screen as it was, when there was one
+  // The screen as it was, when there was one; in a plan, what stands for
+  // the descriptor the run would hold.
+  Descriptor old_;
   std::optional<TerminationBlock> writing_;  // in place: from Begin to the sync
   Pending pending_;                          // declared before file_: the file is closed first
   File file_;

@@ -1,9 +1,16 @@
 // tvx --check: the same steps as a run, saying what it finds, and nothing
 // created, removed or changed; it ends with the status the run would.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -49,14 +56,74 @@ TEST(TvxCheck, SaysWhatARunWouldFind) {
   EXPECT_EQ(run.output, expected);
 }
 
-// Each board twice: --check on one, a run on the other. The check leaves
-// its board as it was, and ends as the run does.
+constexpr uid_t kNobody = 65534;
+
+// The account a board's run is made as: never root. Run as root, the
+// board is given to nobody and both programs run as nobody.
+struct Account {
+  bool root = ::geteuid() == 0;
+  void Take(Board& b) const {
+    if (!root) return;
+    ::chmod(b.root().c_str(), 0755);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(b.root())) {
+      ::lchown(e.path().c_str(), kNobody, kNobody);
+    }
+  }
+  RunOptions Options(const Board& b) const {
+    RunOptions options = b.DefaultOptions();
+    if (root) options.as_user = static_cast<int>(kNobody);
+    return options;
+  }
+};
+
+// A small file system on the screen folder, filled up, for as long as it
+// lives; needs root, and a kernel that lets it mount.
+class FullScreenFolder {
+ public:
+  explicit FullScreenFolder(Board& b) : path_(b.Path("screens")) {
+    if (::geteuid() != 0 ||
+        ::mount("tvx-test", path_.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
+      return;
+    }
+    mounted_ = true;
+    WriteAll(b.Screen("TVX.ANS"), "previous");
+    WriteAll(b.Screen("TVXFRAME.ANS"), std::string(8192, 'x') + "|TU users\r\n");
+    const int fd = ::open(b.Screen("FILLER").c_str(), O_WRONLY | O_CREAT, 0644);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+  }
+  ~FullScreenFolder() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+// A file capability: the attribute that only a privileged account may
+// set on a new file (vfs_cap_data, revision 2, no capabilities).
+void SetFileCapability(const std::string& path) {
+  const uint32_t value[5] = {0x02000000, 0, 0, 0, 0};
+  ASSERT_EQ(::setxattr(path.c_str(), "security.capability", value, sizeof value, 0), 0);
+}
+
+// Each board twice: --check on one, a run on the other, both as an account
+// that is not root. The check leaves its board as it was, on disk and to
+// a watcher, and ends as the run does.
 TEST(TvxCheck, EndsAsTheRunWouldAndChangesNothing) {
+  const Account account;
   struct Case {
     const char* name;
     std::function<void(Board&)> setup;
     int status;
     std::string says = "";  // in the check's output
+    std::function<void(RunOptions&)> limits = {};
+    bool needs_root = false;  // to set the case up
+    std::function<void(Board&)> after_take = {};
   };
   const Case cases[] = {
       {"a board as it should be", [](Board&) {}, 0},
@@ -75,22 +142,113 @@ TEST(TvxCheck, EndsAsTheRunWouldAndChangesNothing) {
       {"no USER.LST", [](Board& b) { ::unlink(b.Path("data/USER.LST").c_str()); }, 255},
       {"USER.LST ends in a partial record",
        [](Board& b) { WriteAll(b.Path("data/USER.LST"), std::string(3000, 'x')); }, 100},
+      // The board's first run, with a screen folder the account may not
+      // write (root made it, 0755).
+      {"the first run, in a screen folder the account may not write",
+       [](Board& b) { ::unlink(b.Screen("TVX.ANS").c_str()); },
+       5,
+       "",
+       {},
+       false,
+       [](Board& b) {
+         if (::geteuid() == 0) {
+           ::chown(b.Path("screens").c_str(), 0, 0);
+         } else {
+           ::chmod(b.Path("screens").c_str(), 0555);
+         }
+       }},
+      {"a file-size limit below the screen's size", [](Board&) {}, 101, "",
+       [](RunOptions& o) { o.file_size_limit = 4; }},
+      {"eight descriptors", [](Board&) {}, 4, "", [](RunOptions& o) { o.descriptor_limit = 8; }},
+      {"a screen with a file capability",
+       [](Board&) {},
+       0,
+       "Would be: rewritten in place: its attribute security.capability",
+       {},
+       true,
+       [](Board& b) { SetFileCapability(b.Screen("TVX.ANS")); }},
   };
   for (const Case& c : cases) {
+    if (c.needs_root && !account.root) {
+      std::printf("skipped without root: %s\n", c.name);
+      continue;
+    }
     Board checked, run;
     for (Board* b : {&checked, &run}) {
       WriteAll(b->Screen("TVX.ANS"), "previous");
       c.setup(*b);
+      account.Take(*b);
+      if (c.after_take) c.after_take(*b);
     }
     const TreeSnapshot before = Snapshot(checked.root());
-    const RunResult check = Check(checked);
+    RunOptions check_options = account.Options(checked);
+    RunOptions run_options = account.Options(run);
+    if (c.limits) {
+      c.limits(check_options);
+      c.limits(run_options);
+    }
+    check_options.arguments = {"--check"};
+    const RunResult check = checked.Run(kTvx, check_options);
     EXPECT_EQ(Differences(before, Snapshot(checked.root())), "") << c.name;
-    EXPECT_EQ(check.status, c.status) << c.name << ": " << check.output << check.errors;
-    EXPECT_EQ(run.Run(kTvx).status, c.status) << c.name;
+    const RunResult real = run.Run(kTvx, run_options);
+    EXPECT_EQ(real.status, c.status) << c.name << ": " << real.output << real.errors;
+    EXPECT_EQ(check.status, real.status) << c.name << ": " << check.output << check.errors;
     if (!c.says.empty()) {
       EXPECT_NE(check.output.find(c.says), std::string::npos) << c.name << ": " << check.output;
     }
   }
+}
+
+// A full disk: the check finds the room that the run's write would not.
+TEST(TvxCheck, EndsAsTheRunWouldOnAFullDisk) {
+  const Account account;
+  Board checked, run;
+  const FullScreenFolder checked_full(checked), run_full(run);
+  if (!checked_full.mounted() || !run_full.mounted()) GTEST_SKIP() << "needs root and tmpfs";
+  account.Take(checked);
+  account.Take(run);
+  RunOptions options = account.Options(checked);
+  options.arguments = {"--check"};
+  const RunResult check = checked.Run(kTvx, options);
+  const RunResult real = run.Run(kTvx, account.Options(run));
+  EXPECT_EQ(real.status, 101) << real.errors;
+  EXPECT_EQ(check.status, 101) << check.output << check.errors;
+  EXPECT_EQ(ReadAll(checked.Screen("TVX.ANS")), "previous");
+  EXPECT_EQ(ReadAll(run.Screen("TVX.ANS")), "previous");
+}
+
+// What a watcher of the board sees during a check: no file written or
+// made, moved or removed, so that a path unit (IN_CLOSE_WRITE) never
+// starts a run because of one.
+TEST(TvxCheck, AWatcherSeesNothingWritten) {
+  const Account account;
+  Board board;
+  WriteAll(board.Screen("TVX.ANS"), "previous");
+  account.Take(board);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  const uint32_t changes =
+      IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB;
+  for (const char* folder : {"", "bbs", "data", "screens"}) {
+    ASSERT_GE(::inotify_add_watch(watch, board.Path(folder).c_str(), changes), 0) << folder;
+  }
+  RunOptions options = account.Options(board);
+  options.arguments = {"--check"};
+  EXPECT_EQ(board.Run(kTvx, options).status, 0);
+  std::string seen;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+    for (char* p = events; p < events + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(p);
+      seen += std::string(event->len > 0 ? event->name : "(folder)") + " " +
+              std::to_string(event->mask) + "\n";
+      p += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(watch);
+  EXPECT_EQ(seen, "");
+  // The watch itself works: a run is seen.
+  EXPECT_EQ(board.Run(kTvx, account.Options(board)).status, 0);
 }
 
 }  // namespace

@@ -94,6 +94,11 @@ RunResult RunProgram(const std::string& given, const RunOptions& options) {
                          static_cast<rlim_t>(options.file_size_limit)};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
+    if (options.descriptor_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.descriptor_limit),
+                         static_cast<rlim_t>(options.descriptor_limit)};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+    }
     if (options.memory_limit >= 0) {
       const rlimit limit{static_cast<rlim_t>(options.memory_limit),
                          static_cast<rlim_t>(options.memory_limit)};

@@ -24,6 +24,7 @@ struct RunOptions {
   std::vector<int> ignored;    // signals ignored when the program starts
   long file_size_limit = -1;   // RLIMIT_FSIZE in bytes, if set
   long memory_limit = -1;      // RLIMIT_DATA in bytes, if set
+  long descriptor_limit = -1;  // RLIMIT_NOFILE, if set
   // uid (and gid) to run as, with no groups; needs root. The program then
   // runs from a copy that every account can reach.
   int as_user = -1;
