@@ -162,6 +162,9 @@ std::optional<std::string> HostPaths::DriveFolder(char drive, const std::vector<
   if (derive) {
     const auto learned = derived_.find(drive);
     std::optional<std::string> folder = learned != derived_.end() ? learned->second : Derive(parts);
+    // A folder that another drive's variable names is that drive's: the
+    // emulator mounts nothing else there, so this drive is not mapped.
+    if (folder && NamedByAnotherDrive(drive, *folder)) folder.reset();
     if (folder) {
       Explain(std::string("drive ") + drive + ": from BBSDIR");
       return folder;
@@ -203,8 +206,47 @@ void HostPaths::LearnHostFolders(const std::vector<std::string>& folders) {
       continue;
     }
     const std::vector<std::string> parts = WalkDosPath({}, dos.parts);
-    if (const std::optional<std::string> found = Derive(parts)) derived_[dos.drive] = *found;
+    const std::optional<std::string> found = Derive(parts);
+    if (found && !NamedByAnotherDrive(dos.drive, *found)) derived_[dos.drive] = *found;
   }
+}
+
+// Whether folder is the one another drive's variable names: the same
+// path, or the same folder on disk.
+bool HostPaths::NamedByAnotherDrive(char drive, const std::string& folder) const {
+  auto plain = [](std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+  };
+  struct stat mine {};
+  const bool exists = Sys().fstatat(AT_FDCWD, folder.c_str(), &mine, 0) == 0;
+  for (const auto& [other, named] : variables_) {
+    if (other == drive || named.empty()) continue;
+    if (plain(named) == plain(folder)) return true;
+    struct stat theirs {};
+    if (exists && Sys().fstatat(AT_FDCWD, named.c_str(), &theirs, 0) == 0 &&
+        theirs.st_dev == mine.st_dev && theirs.st_ino == mine.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string HostPaths::Drives() const {
+  std::string drives;
+  for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    std::string how;
+    if (const auto it = variables_.find(drive); it != variables_.end() && !it->second.empty()) {
+      how = it->second + " from " + kDriveVariablePrefix + drive;
+    } else if (const auto learned = derived_.find(drive); learned != derived_.end()) {
+      how = learned->second + " inferred from BBSDIR";
+    } else {
+      continue;
+    }
+    if (!drives.empty()) drives += ", ";
+    drives += std::string(1, drive) + ": " + how;
+  }
+  return drives;
 }
 
 void HostPaths::Explain(const std::string& how) {

@@ -58,6 +58,10 @@ class HostPaths {
   // on a drive that nothing maps.
   std::optional<std::string> BbsFolder();
   const std::string& bbs_dir() const { return bbs_dir_; }
+  // The drives known so far and where each comes from, for tvx --check:
+  // "C: /home/bbs/dos/c/ from TVX_DRIVE_C, D: /x/d/ inferred from BBSDIR";
+  // "" when none is.
+  std::string Drives() const;
   // How the last Resolve found its DOS path's Linux folder ("drive C: from
   // TVX_DRIVE_C, from the current DOS folder C:\BBS"); "" for a Linux path.
   const std::string& last_how() const { return last_how_; }
@@ -79,6 +83,7 @@ class HostPaths {
   std::optional<std::string> DriveFolder(char drive, const std::vector<std::string>& parts,
                                          bool derive);
   std::optional<std::string> Derive(const std::vector<std::string>& parts) const;
+  bool NamedByAnotherDrive(char drive, const std::string& folder) const;
 
   std::string bbs_dir_;
   // A problem with a drive, on standard error the first time only.

@@ -40,7 +40,11 @@ TEST(HostPaths, MapsDrivesFromTheVariablesOrFromBbsDir) {
       {"/x/c/BBS/", {{"TVX_DRIVE_C", "/drive/c"}}, "C:\\BBS\\", "U", "/drive/c/BBS/U"},
       {"/x/c/BBS/", {{"TVX_DRIVE_D", "/drive/d/"}}, "D:\\DATA\\", "U", "/drive/d/DATA/U"},
       {"C:\\BBS\\", {{"TVX_DRIVE_C", "/drive/c/"}}, "C:\\BBS\\DATA\\", "U", "/drive/c/BBS/DATA/U"},
-      {"/x/c/BBS/", {}, "D:\\DATA\\", "U", nullptr},       // nothing in common
+      {"/x/c/BBS/", {}, "D:\\DATA\\", "U", nullptr},  // nothing in common
+      // D: would be inferred onto the folder that C:'s variable names: the
+      // emulator has only C: there, and D: is not mapped.
+      {"/x/c/BBS/", {{"TVX_DRIVE_C", "/x/c"}}, "D:\\BBS\\DATA\\", "U", nullptr},
+      {"/x/c/BBS/", {{"TVX_DRIVE_C", "/x/c/"}}, "D:\\BBS\\", "U", nullptr},
       {"/x/c/BBS/", {}, "C:\\", "U", nullptr},             // no folder to match
       {"C:\\BBS\\", {}, "C:\\BBS\\DATA\\", "U", nullptr},  // BBSDIR itself DOS: no guess
       {"/x/c/BBS/", {{"TVX_DRIVE_C", ""}}, "C:\\BBS\\", "U", nullptr},
@@ -134,6 +138,19 @@ TEST(HostPaths, RelativeDosPathsStartFromTheCurrentFolder) {
   }
   EXPECT_EQ(::fchdir(back), 0);
   ::close(back);
+}
+
+// tvx --check says where each drive comes from: its variable, or BBSDIR.
+TEST(HostPaths, SaysWhereEachDriveComesFrom) {
+  const std::map<std::string, std::string> env = {{"TVX_DRIVE_D", "/drive/d"}};
+  HostPaths paths("/x/c/BBS/", [&](const char* name) -> const char* {
+    const auto it = env.find(name);
+    return it == env.end() ? nullptr : it->second.c_str();
+  });
+  paths.LearnHostFolders({"C:\\BBS\\DATA\\", "D:\\SCREENS\\"});
+  EXPECT_EQ(paths.Drives(), "C: /x/c/ inferred from BBSDIR, D: /drive/d from TVX_DRIVE_D");
+  EXPECT_EQ(HostPaths("/srv/bbs/", [](const char*) -> const char* { return nullptr; }).Drives(),
+            "");
 }
 
 }  // namespace

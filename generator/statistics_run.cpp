@@ -190,6 +190,7 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
                paths.bbs_dir().empty() ? "BBSDIR unset: the current folder" : "from BBSDIR");
   board.folder.Reset();  // CONFIG.BBS was the one file opened in it
   paths.LearnHostFolders({dirs.DataDir, dirs.ScreenDir});
+  if (const std::string drives = paths.Drives(); !drives.empty()) report.Say("Drives", drives);
   const LoadedConfig config = LoadConfig(console, walker, report);
   File user_list = OpenUserList(console, paths, walker, dirs, report);
 
