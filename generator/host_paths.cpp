@@ -37,11 +37,32 @@ std::vector<std::string> Folders(std::string_view linux_path) {
 
 void SayTried(const std::optional<std::string>& path, std::string_view directory,
               std::string_view name, int err) {
-  if (path) {
+  if (path && !path->starts_with("/")) {
+    // Under cron or a unit the current folder is seldom where one thinks.
+    char here[PATH_MAX];
+    const char* folder = Sys().getcwd(here, sizeof here);
+    Diagnose("tried " + *path + " in the current folder " + (folder ? folder : "(unknown)") + ": " +
+             ErrorText(err));
+  } else if (path) {
     Diagnose("tried " + *path + ": " + ErrorText(err));
   } else {
     Diagnose("tried " + JoinPath(directory, name) + ": its drive is not mapped");
   }
+}
+
+std::optional<std::string> HostPaths::WithClosingSeparator(std::string_view directory,
+                                                           std::string_view name) {
+  if (directory.empty() || directory.ends_with("/") || directory.ends_with("\\") ||
+      directory.ends_with(":")) {
+    return std::nullopt;
+  }
+  const std::string fixed = std::string(directory) + (IsDosPath(directory) ? "\\" : "/");
+  const std::optional<std::string> path = Resolve(fixed, name);
+  struct stat st {};
+  if (!path || Sys().fstatat(AT_FDCWD, path->c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) {
+    return std::nullopt;
+  }
+  return fixed;
 }
 
 HostPaths::HostPaths(std::string_view bbs_dir, Environment env) : bbs_dir_(bbs_dir) {

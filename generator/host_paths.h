@@ -58,6 +58,11 @@ class HostPaths {
   // on a drive that nothing maps.
   std::optional<std::string> BbsFolder();
   const std::string& bbs_dir() const { return bbs_dir_; }
+  // directory with its closing slash (or backslash, for a DOS path) when
+  // it lacks one and then leads to a regular file name: the cure for the
+  // commonest mistake with BBSDIR and CONFIG.BBS's folders.
+  std::optional<std::string> WithClosingSeparator(std::string_view directory,
+                                                  std::string_view name);
   // The drives known so far and where each comes from, for tvx --check:
   // "C: /home/bbs/dos/c/ from TVX_DRIVE_C, D: /x/d/ inferred from BBSDIR";
   // "" when none is.

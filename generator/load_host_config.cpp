@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "generator/open_input.h"
+#include "runtime/account_names.h"
 #include "runtime/failure.h"
 #include "runtime/file.h"
 #include "runtime/short_string.h"
@@ -21,9 +22,23 @@ HostDirectories LoadHostConfig(Console& console, HostPaths& paths, const BoardFo
   } else if (path) {
     walked = walker.Walk(AT_FDCWD, "", *path);  // a folder that is not there
   }
-  const InputFile input{std::move(walked), "CONFIG.BBS is not found.  Run Oblivion/2 to create one",
-                        paths.bbs_dir(),   "CONFIG.BBS",
-                        &walker,           access};
+  const InputFile input{
+      std::move(walked),
+      "CONFIG.BBS is not found.  Run Oblivion/2 to create one",
+      paths.bbs_dir(),
+      "CONFIG.BBS",
+      &walker,
+      [&]() -> std::string {
+        if (paths.bbs_dir().empty()) {
+          return "to mend: set BBSDIR to the board's folder, the one that holds CONFIG.BBS, "
+                 "with its closing slash (BBSDIR=/srv/bbs/)";
+        }
+        if (const auto fixed = paths.WithClosingSeparator(paths.bbs_dir(), "CONFIG.BBS")) {
+          return "to mend: BBSDIR lacks its closing slash: set BBSDIR=" + ShellWord(*fixed);
+        }
+        return "to mend: set BBSDIR to the board's folder, the one that holds CONFIG.BBS";
+      },
+      access};
   File file = OpenInputOrStop(console, input);
   // A short file fills the front of the record; the rest stays zero, so a
   // field beyond its end reads as an empty directory.

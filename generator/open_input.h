@@ -3,6 +3,7 @@
 // USER.LST), or says that it is not found and stops the run with 255: the
 // input's own line on the console, then the path tried and why on
 // standard error.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ struct InputFile {
   // Set for a file whose contents choose what the run opens: the walker
   // whose rules it must meet (CONFIG.BBS, TVX.CFG).
   const Walker* steering = nullptr;
+  // The last line when the file is missing: what to do (may be empty).
+  std::function<std::string()> cure_for_missing = {};
   // tvx --check: asked, not opened for writing (file.h).
   File::Access access = File::Access::kOpenForWriting;
 };

@@ -66,6 +66,11 @@ LoadedConfig LoadConfig(Console& console, const Walker& walker, CheckReport& rep
                         "",
                         kConfigFileName,
                         &walker,
+                        [] {
+                          return std::string(
+                              "to mend: run tvx in the folder that holds TVX.CFG (cd there, or "
+                              "WorkingDirectory= in its unit)");
+                        },
                         report.access()};
   File file = OpenInputOrStop(console, input);
   const ConfigRecord record = ReadConfig(file);
@@ -87,12 +92,23 @@ std::optional<Walked> WalkTo(const Walker& walker, const std::optional<std::stri
 
 File OpenUserList(Console& console, HostPaths& paths, const Walker& walker,
                   const HostDirectories& dirs, CheckReport& report) {
-  const InputFile input{WalkTo(walker, paths.Resolve(dirs.DataDir, "USER.LST")),
-                        "USER.LST is not found.  Make sure DATA dir is correct in Obv/2 config.",
-                        dirs.DataDir,
-                        "USER.LST",
-                        nullptr,
-                        report.access()};
+  const InputFile input{
+      WalkTo(walker, paths.Resolve(dirs.DataDir, "USER.LST")),
+      "USER.LST is not found.  Make sure DATA dir is correct in Obv/2 config.",
+      dirs.DataDir,
+      "USER.LST",
+      nullptr,
+      [&]() -> std::string {
+        if (const auto fixed = paths.WithClosingSeparator(dirs.DataDir, "USER.LST")) {
+          return "to mend: the data folder in CONFIG.BBS lacks its closing " +
+                 std::string(IsDosPath(*fixed) ? "backslash" : "slash") + ": set it to " + *fixed +
+                 " in the board's configuration";
+        }
+        return std::string(
+            "to mend: set the data folder in the board's configuration to "
+            "the folder that holds USER.LST");
+      },
+      report.access()};
   const std::string how = paths.last_how();
   File file = OpenInputOrStop(console, input);
   report.Say("Data folder", "\"" + dirs.DataDir + "\" in CONFIG.BBS");

@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <pwd.h>
 
+#include <climits>
 #include <cstdio>
 #include <vector>
 
@@ -32,7 +33,38 @@ std::string GroupName(gid_t gid) {
   return "gid " + std::to_string(gid);
 }
 
-std::string WhyNotWritable(const struct stat& st) {
+std::string ShellWord(const std::string& path) {
+  const bool plain = !path.empty() && path.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789/._-+,:@%=") == std::string::npos;
+  if (plain) return path;
+  std::string quoted = "'";
+  for (const char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Absolute(const std::string& path) {
+  if (path.starts_with("/")) return path;
+  char here[PATH_MAX];
+  if (Sys().getcwd(here, sizeof here) == nullptr) return path;
+  std::string folder = here;
+  if (!folder.ends_with("/")) folder += '/';
+  return folder + (path.starts_with("./") ? path.substr(2) : path);
+}
+
+std::string CureForUnwritable(const struct stat& st, const std::string& path) {
+  const std::string word = ShellWord(Absolute(path));
+  if ((st.st_mode & 0222) == 0) return "to mend: chmod u+w " + word;
+  const uid_t self = Sys().geteuid();
+  if (st.st_uid != self) {
+    return "to mend: chown " + AccountName(self) + ": " + word + ", or run tvx as " +
+           AccountName(st.st_uid);
+  }
+  return "to mend: let " + AccountName(self) + " write it (ls -l " + word + ", getfacl " + word +
+         ")";
+}
+
+std::string WhyNotWritable(const struct stat& st, const char* what) {
   char mode[8];
   std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
   if ((st.st_mode & 0222) == 0) {
@@ -40,8 +72,8 @@ std::string WhyNotWritable(const struct stat& st) {
            "), which keeps it from both programs";
   }
   const std::string self = AccountName(Sys().geteuid());
-  return "the run is " + self + "'s and the file " + AccountName(st.st_uid) + "'s, mode " + mode +
-         ", which " + self + " may not write";
+  return "the run is " + self + "'s and the " + what + " " + AccountName(st.st_uid) + "'s, mode " +
+         mode + ", which " + self + " may not write";
 }
 
 }  // namespace tvx

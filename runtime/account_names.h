@@ -14,6 +14,19 @@ std::string GroupName(gid_t gid);
 // Why the run's account may not open a file as st describes it for
 // writing ("the run is bbs's and the file root's, mode 0644"), for the line
 // after a refused open of a record file.
-std::string WhyNotWritable(const struct stat& st);
+// what names it: "file" or "folder".
+std::string WhyNotWritable(const struct stat& st, const char* what = "file");
+
+// What to do about it, as a sysop would type it: "chmod u+w PATH" for a
+// file without write bits, else "chown bbs: PATH, or run tvx as root";
+// path made absolute from the current folder, and quoted for the shell.
+std::string CureForUnwritable(const struct stat& st, const std::string& path);
+
+// path as a shell takes it: as it stands when it is plain, else in single
+// quotes.
+std::string ShellWord(const std::string& path);
+
+// path made absolute from the current folder when it is relative.
+std::string Absolute(const std::string& path);
 
 }  // namespace tvx

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "runtime/error_number.h"
+
 namespace tvx {
 
 Location Location::Of(const CallSite& where) {
@@ -23,6 +25,19 @@ void Fail(int number, CallSite where) { throw Failure(number, Location::Of(where
 
 void Fail(int number, std::string subject, std::string reason, CallSite where) {
   throw Failure(number, Location::Of(where), std::move(subject), std::move(reason));
+}
+
+void Fail(ExitStatus status, std::string subject, std::string reason,
+          std::vector<std::string> notes, CallSite where) {
+  Failure failure(Code(status), Location::Of(where), std::move(subject), std::move(reason));
+  for (std::string& line : notes) failure.Note(std::move(line));
+  throw failure;
+}
+
+void FailErrno(int err, const std::string& path, std::vector<std::string> notes, CallSite where) {
+  Failure failure(ErrorNumber(err), Location::Of(where), path, ErrorText(err));
+  for (std::string& line : notes) failure.Note(std::move(line));
+  throw failure;
 }
 
 std::string FailureCause(const Failure& failure) {

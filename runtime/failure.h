@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "runtime/call_site.h"
 #include "runtime/exit_status.h"
@@ -28,6 +29,13 @@ class Failure : public std::exception {
   Location where() const { return where_; }
   const std::string& subject() const { return subject_; }
   const std::string& reason() const { return reason_; }
+  // Lines on standard error after the cause: more of why, and last what
+  // to do about it.
+  const std::vector<std::string>& notes() const { return notes_; }
+  Failure& Note(std::string line) {
+    notes_.push_back(std::move(line));
+    return *this;
+  }
   const char* what() const noexcept override { return "runtime failure"; }
 
  private:
@@ -35,6 +43,7 @@ class Failure : public std::exception {
   Location where_;
   std::string subject_;
   std::string reason_;
+  std::vector<std::string> notes_;
 };
 
 // An end that the program has already explained itself (a not-found
@@ -57,6 +66,12 @@ class Stop : public std::exception {
                               CallSite where = CallSite()) {
   Fail(Code(status), std::move(subject), std::move(reason), where);
 }
+
+// A failure with the lines that follow its cause (Failure::notes).
+[[noreturn]] void Fail(ExitStatus status, std::string subject, std::string reason,
+                       std::vector<std::string> notes, CallSite where = CallSite());
+[[noreturn]] void FailErrno(int err, const std::string& path, std::vector<std::string> notes,
+                            CallSite where = CallSite());
 
 // The line on standard error that goes with the report: "FILE: REASON", or
 // the reason alone, or a general one from the number.

@@ -171,7 +171,7 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
   if (!old_.valid()) {
     if (errno == ELOOP)
       Fail(ExitStatus::kAccessDenied, target_, "became a link while it was opened", where);
-    FailErrno(errno, target_.c_str(), where);
+    FailToWrite(errno, screen.st, where);
   }
   struct stat st {};
   if (RetryInterrupted([&] { return Sys().fstat(old_.get(), &st); }) != 0) {
@@ -182,7 +182,7 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
   if (plan_only_ && RetryInterrupted([&] {
                       return Sys().faccessat(old_.get(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH);
                     }) != 0) {
-    FailErrno(errno, target_.c_str(), where);
+    FailToWrite(errno, st, where);
   }
   old_size_ = static_cast<uint64_t>(st.st_size);
   in_use_.push_back({st.st_dev, st.st_ino});
@@ -246,9 +246,25 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
 }
 
 // How creating a file in the folder fails: reported as creating the
-// screen would be (EACCES 5, EROFS 150, EMFILE 4).
+// screen would be (EACCES 5, EROFS 150, EMFILE 4); a folder the account
+// may not write, with whose it is and what to do.
 void ReplacementFile::FailAsCreating(int err, CallSite where) const {
-  Fail(ErrorNumber(err), target_, ErrorText(err), where);
+  struct stat dir {};
+  if (err != EACCES || Sys().fstatat(folder_.get(), "", &dir, AT_EMPTY_PATH) != 0) {
+    Fail(ErrorNumber(err), target_, ErrorText(err), where);
+  }
+  const std::string folder = FolderOf(target_).empty() ? "." : FolderOf(target_);
+  FailErrno(err, target_,
+            {"a new screen is made in its folder, and " + WhyNotWritable(dir, "folder"),
+             CureForUnwritable(dir, folder)},
+            where);
+}
+
+// An open of the screen for writing that failed, as st describes it: for
+// access denied, whose it is and what to do, as for the record files.
+void ReplacementFile::FailToWrite(int err, const struct stat& st, CallSite where) const {
+  if (err != EACCES) FailErrno(err, target_.c_str(), where);
+  FailErrno(err, target_, {WhyNotWritable(st), CureForUnwritable(st, target_)}, where);
 }
 
 // A plan's answer to whether a new file could be made in the folder, as

@@ -99,6 +99,7 @@ class ReplacementFile {
   void RefuseForeignHardLink(const struct stat& st, const struct stat& dir, uid_t self,
                              CallSite where);
   [[noreturn]] void FailAsCreating(int err, CallSite where) const;
+  [[noreturn]] void FailToWrite(int err, const struct stat& st, CallSite where) const;
   void AskCreate(CallSite where);
   Descriptor StandIn(CallSite where) const;
   static std::string PrivilegedAttribute(int fd);

@@ -18,6 +18,7 @@ namespace {
 int Report(const Failure& failure, const std::function<void()>& close_console) {
   close_console();
   Diagnose(FailureCause(failure));
+  for (const std::string& line : failure.notes()) Diagnose(line);
   WriteOut(STDOUT_FILENO, FatalReportLine(failure));
   return failure.number();
 }

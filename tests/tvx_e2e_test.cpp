@@ -107,7 +107,10 @@ TEST(Tvx, ReplacesThePreviousScreenKeepingItsMode) {
   EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
 
-TEST(Tvx, ReportsEachMissingInputWithItsMessage) {
+// Each missing input: its console line, then on standard error the path
+// tried (with the current folder, for a relative one), why, and last what
+// to do, in the words of a shell.
+TEST(Tvx, ReportsEachMissingInputWithItsMessageAndItsCure) {
   const std::string config_msg = "CONFIG.BBS is not found.  Run Oblivion/2 to create one\n";
   const std::string cfg_msg = "TVX.CFG not found.  Make sure this file is in the current dir.\n";
   const std::string users_msg =
@@ -116,28 +119,88 @@ TEST(Tvx, ReportsEachMissingInputWithItsMessage) {
     const char* name;
     std::function<void(Board&, RunOptions&)> spoil;
     std::string output;
+    std::function<std::string(const Board&, const std::string& here)> errors;
   };
+  const std::string bbs_cure =
+      "tvx: to mend: set BBSDIR to the board's folder, the one that "
+      "holds CONFIG.BBS";
+  const std::string users_cure =
+      "tvx: to mend: set the data folder in the board's configuration to the folder that holds "
+      "USER.LST\n";
   const Case cases[] = {
       {"BBSDIR unset, none in the current folder",
-       [](Board&, RunOptions& o) { o.environment["BBSDIR"] = std::nullopt; }, kBanner + config_msg},
+       [](Board&, RunOptions& o) { o.environment["BBSDIR"] = std::nullopt; }, kBanner + config_msg,
+       [&](const Board&, const std::string& here) {
+         return "tvx: tried CONFIG.BBS in the current folder " + here +
+                ": No such file or directory\n" + bbs_cure +
+                ", with its closing slash (BBSDIR=/srv/bbs/)\n";
+       }},
       {"BBSDIR without its closing slash",
        [](Board& b, RunOptions& o) { o.environment["BBSDIR"] = b.Path("bbs"); },
-       kBanner + config_msg},
+       kBanner + config_msg,
+       [](const Board& b, const std::string&) {
+         return "tvx: tried " + b.Path("bbsCONFIG.BBS") + ": No such file or directory\n" +
+                "tvx: to mend: BBSDIR lacks its closing slash: set BBSDIR=" + b.Path("bbs/") + "\n";
+       }},
+      {"BBSDIR names another folder",
+       [](Board& b, RunOptions& o) { o.environment["BBSDIR"] = b.Path("data/"); },
+       kBanner + config_msg,
+       [&](const Board& b, const std::string&) {
+         return "tvx: tried " + b.Path("data/CONFIG.BBS") + ": No such file or directory\n" +
+                bbs_cure + "\n";
+       }},
       {"CONFIG.BBS read-only",
        [](Board& b, RunOptions&) { ::chmod(b.Path("bbs/CONFIG.BBS").c_str(), 0444); },
-       kBanner + config_msg},
+       kBanner + config_msg,
+       [](const Board& b, const std::string&) {
+         return "tvx: tried " + b.Path("bbs/CONFIG.BBS") + ": Permission denied\n" +
+                "tvx: no write bit is set (mode 0444), which keeps it from both programs\n" +
+                "tvx: to mend: chmod u+w " + b.Path("bbs/CONFIG.BBS") + "\n";
+       }},
       {"TVX.CFG missing", [](Board& b, RunOptions&) { ::unlink(b.Path("TVX.CFG").c_str()); },
-       kBanner + cfg_msg},
+       kBanner + cfg_msg,
+       [](const Board&, const std::string& here) {
+         return "tvx: tried TVX.CFG in the current folder " + here +
+                ": No such file or directory\n" +
+                "tvx: to mend: run tvx in the folder that holds TVX.CFG (cd there, or "
+                "WorkingDirectory= in its unit)\n";
+       }},
       {"TVX.CFG read-only", [](Board& b, RunOptions&) { ::chmod(b.Path("TVX.CFG").c_str(), 0444); },
-       kBanner + cfg_msg},
+       kBanner + cfg_msg,
+       [](const Board& b, const std::string& here) {
+         return "tvx: tried TVX.CFG in the current folder " + here + ": Permission denied\n" +
+                "tvx: no write bit is set (mode 0444), which keeps it from both programs\n" +
+                "tvx: to mend: chmod u+w " + b.Path("TVX.CFG") + "\n";
+       }},
       {"USER.LST missing", [](Board& b, RunOptions&) { ::unlink(b.Path("data/USER.LST").c_str()); },
-       kBanner + kArea609 + users_msg},
+       kBanner + kArea609 + users_msg,
+       [&](const Board& b, const std::string&) {
+         return "tvx: tried " + b.Path("data/USER.LST") + ": No such file or directory\n" +
+                users_cure;
+       }},
       {"USER.LST read-only",
        [](Board& b, RunOptions&) { ::chmod(b.Path("data/USER.LST").c_str(), 0400); },
-       kBanner + kArea609 + users_msg},
+       kBanner + kArea609 + users_msg,
+       [](const Board& b, const std::string&) {
+         return "tvx: tried " + b.Path("data/USER.LST") + ": Permission denied\n" +
+                "tvx: no write bit is set (mode 0400), which keeps it from both programs\n" +
+                "tvx: to mend: chmod u+w " + b.Path("data/USER.LST") + "\n";
+       }},
       {"DataDir wrong",
        [](Board& b, RunOptions&) { b.SetHostDirs(b.Path("nowhere/"), b.Path("screens/")); },
-       kBanner + kArea609 + users_msg},
+       kBanner + kArea609 + users_msg,
+       [&](const Board& b, const std::string&) {
+         return "tvx: tried " + b.Path("nowhere/USER.LST") + ": No such file or directory\n" +
+                users_cure;
+       }},
+      {"DataDir without its closing slash",
+       [](Board& b, RunOptions&) { b.SetHostDirs(b.Path("data"), b.Path("screens/")); },
+       kBanner + kArea609 + users_msg,
+       [](const Board& b, const std::string&) {
+         return "tvx: tried " + b.Path("dataUSER.LST") + ": No such file or directory\n" +
+                "tvx: to mend: the data folder in CONFIG.BBS lacks its closing slash: set it to " +
+                b.Path("data/") + " in the board's configuration\n";
+       }},
   };
   for (const Case& c : cases) {
     Board board;
@@ -147,18 +210,8 @@ TEST(Tvx, ReportsEachMissingInputWithItsMessage) {
     const RunResult run = board.Run(kTvx, options);
     EXPECT_EQ(run.status, 255) << c.name;
     EXPECT_EQ(run.output, c.output) << c.name;
-    // A second line, on standard error, with the path tried; for a file
-    // that is there but read-only, a third that says why it does not open.
-    const std::string name = c.name;
-    const std::string why = name == "USER.LST read-only" ? "mode 0400" : "mode 0444";
-    const std::string third =
-        name.ends_with("read-only")
-            ? "tvx: no write bit is set (" + why + "), which keeps it from both programs\n"
-            : "";
-    const std::string tried = run.errors.substr(0, run.errors.size() - third.size());
-    EXPECT_TRUE(tried.starts_with("tvx: tried ") && tried.ends_with("\n") &&
-                std::count(tried.begin(), tried.end(), '\n') == 1 && run.errors.ends_with(third))
-        << c.name << ": " << run.errors;
+    const std::string here = board.root().substr(0, board.root().size() - 1);
+    EXPECT_EQ(run.errors, c.errors(board, here)) << c.name;
     EXPECT_EQ(ReadAll(board.Screen("TVX.ANS")), "previous") << c.name;
   }
 }

@@ -140,11 +140,29 @@ const Case kCases[] = {
     // account's, may not write TVX.CFG, and the reason says whose it is.
     {"the account's board with a TVX.CFG root copied in", true, [](World&) {}, 255,
      [](TreeSnapshot&) {},
-     "the run is nobody's and the file root's, mode 0644, which nobody may not write",
+     "the run is nobody's and the file root's, mode 0644, which nobody may not write\n"
+     "tvx: to mend: chown nobody: BOARD/TVX.CFG, or run tvx as root\n",
      [](World& w) {
        ::chown(w.board.Path("TVX.CFG").c_str(), 0, 0);
        ::chmod(w.board.Path("TVX.CFG").c_str(), 0644);
      }},
+    {"the account's board with a screen root copied in", true, [](World&) {}, 5,
+     [](TreeSnapshot&) {},
+     "TVX.ANS: Permission denied\n"
+     "tvx: the run is nobody's and the file root's, mode 0644, which nobody may not write\n"
+     "tvx: to mend: chown nobody: BOARD/screens/TVX.ANS, or run tvx as root\n",
+     [](World& w) {
+       ::chown(w.board.Screen("TVX.ANS").c_str(), 0, 0);
+       ::chmod(w.board.Screen("TVX.ANS").c_str(), 0644);
+       ::chown(w.board.Path("screens").c_str(), 0, 0);
+     }},
+    {"the account's first run, in a screen folder root made", true,
+     [](World& w) { ::unlink(w.board.Screen("TVX.ANS").c_str()); }, 5, [](TreeSnapshot&) {},
+     "TVX.ANS: Permission denied\n"
+     "tvx: a new screen is made in its folder, and the run is nobody's and the folder root's, "
+     "mode 0755, which nobody may not write\n"
+     "tvx: to mend: chown nobody: BOARD/screens/, or run tvx as root\n",
+     [](World& w) { ::chown(w.board.Path("screens").c_str(), 0, 0); }},
     // The board software writes CONFIG.BBS, so it is often the account's
     // in a board of root's: its contents choose every path.
     {"root's board with the account's CONFIG.BBS", false,
@@ -194,7 +212,12 @@ TEST(TvxAsRoot, TheBoardsAccountCannotSteerTheRun) {
     EXPECT_EQ(Differences(expected, Snapshot(w.board.root())), "") << c.name;
     EXPECT_EQ(Differences(outside, Snapshot(w.outside.path())), "") << c.name;
     if (!c.says.empty()) {
-      EXPECT_NE((run.output + run.errors).find(c.says), std::string::npos)
+      // BOARD stands for the board's folder.
+      std::string says = c.says;
+      for (size_t at; (at = says.find("BOARD/")) != std::string::npos;) {
+        says.replace(at, 6, w.board.root());
+      }
+      EXPECT_NE((run.output + run.errors).find(says), std::string::npos)
           << c.name << ": " << run.output << run.errors;
     }
   }
