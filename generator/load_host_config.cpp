@@ -48,7 +48,7 @@ HostDirectories LoadHostConfig(Console& console, HostPaths& paths, const BoardFo
   file.Close();
   return {std::string(ShortStringAt(record.data() + kDataDirOffset, 255)),
           std::string(ShortStringAt(record.data() + kScreenDirOffset, 255)), identity,
-          input.walked->shown, input.walked->other_case};
+          input.walked->shown, input.walked->other_case || board.other_case};
 }
 
 }  // namespace tvx

@@ -70,8 +70,14 @@ BoardFolder Open(const std::string& path, Trust trust, CallSite where) {
   BoardFolder board;
   board.trust = trust;
   Walked walked = Walker(trust).WalkFolder(AT_FDCWD, "", path, where);
-  if (walked.folder_missing == 0) board.folder = std::move(walked.folder);
-  board.shown = path;
+  if (walked.folder_missing == 0) {
+    board.folder = std::move(walked.folder);
+    // As found: a part in another letter case is named as it is on disk.
+    board.shown = walked.shown;
+    board.other_case = walked.other_case;
+  } else {
+    board.shown = path;
+  }
   return board;
 }
 

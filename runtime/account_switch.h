@@ -22,6 +22,7 @@ struct BoardFolder {
   Descriptor folder;  // invalid when the folder is missing or unmapped
   std::string shown;  // its path for messages, "" for the current folder
   Trust trust = Trust::kOwnAndRoot;
+  bool other_case = false;  // a part of its path was found in another letter case
 };
 
 // folder is the board's folder, "" the current one, nullopt one on a drive

@@ -56,6 +56,20 @@ TEST(TvxCheck, SaysWhatARunWouldFind) {
   EXPECT_EQ(run.output, expected);
 }
 
+// A BBSDIR found in another letter case, as a DOS emulator's folders are:
+// named as it is on disk, and said so.
+TEST(TvxCheck, NamesABbsDirFoundInAnotherCaseAsOnDisk) {
+  Board board;
+  RunOptions options = board.DefaultOptions();
+  options.environment["BBSDIR"] = board.Path("BBS/");
+  options.arguments = {"--check"};
+  const RunResult run = board.Run(kTvx, options);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  const std::string line = "CONFIG.BBS: " + board.Path("bbs/CONFIG.BBS") +
+                           " (a part in another letter case, from BBSDIR)\n";
+  EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
+}
+
 constexpr uid_t kNobody = 65534;
 
 // The account a board's run is made as: never root. Run as root, the
