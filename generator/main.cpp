@@ -17,19 +17,22 @@
 #include "runtime/info_arguments.h"
 #include "runtime/program_start.h"
 #include "runtime/run_reported.h"
+#include "runtime/write_out.h"
 
 namespace {
 
-const char kUsage[] = "Usage: tvx [--check | --help | --version]";
+const char kUsage[] = "Usage: tvx [-q | --quiet] [--check] | --help | --version";
 
 const char kHelp[] =
-    "Usage: tvx [--check | --help | --version]\n"
+    "Usage: tvx [-q | --quiet] [--check] | --help | --version\n"
     "Counts the board's users as local or long-distance callers by area code and writes\n"
     "the statistics screen from its template, replacing |LP |DP |LC |LD |TU.\n"
     "\n"
     "  --check        do all a run does but write: say the account, each path found and\n"
     "                 how, the settings, the census and how the screen would be\n"
     "                 replaced; create, remove and change nothing; end as a run would\n"
+    "  -q, --quiet    say nothing after a success; after a failure, every line as\n"
+    "                 without it (for cron, which mails what a job prints)\n"
     "\n"
     "Environment:\n"
     "  BBSDIR         the folder of the board's CONFIG.BBS, with its closing slash\n"
@@ -55,10 +58,14 @@ int main(int argc, char** argv) {
   tvx::SetProgramName("tvx");
   // --check is this program's own; the rest is the common command line.
   tvx::RunMode mode = tvx::RunMode::kWrite;
+  bool quiet = false;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
-    if (i > 0 && std::string_view(argv[i]) == "--check") {
+    const std::string_view argument = i > 0 ? argv[i] : "";
+    if (argument == "--check") {
       mode = tvx::RunMode::kCheck;
+    } else if (argument == "-q" || argument == "--quiet") {
+      quiet = true;
     } else {
       rest.push_back(argv[i]);
     }
@@ -70,6 +77,7 @@ int main(int argc, char** argv) {
     return status;
   }
   tvx::StartProgram("tvx");
+  if (quiet) tvx::HoldOutput();
   tvx::LineTerminal terminal = tvx::LineTerminal::ForProcess();
   tvx::Console console(terminal);
   console.Open();

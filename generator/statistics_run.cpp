@@ -172,6 +172,15 @@ ScreenFiles WalkScreenFiles(const Walker& walker, const std::string& screen,
   return found;
 }
 
+// The census as the check and the last line of a run say it.
+std::string Figures(const Census& census) {
+  return std::to_string(census.TotalUsers) + " users counted, " +
+         std::to_string(census.LocalCount) + " local (" +
+         FormatPercent(census.LocalCount, census.TotalUsers) + "%), " +
+         std::to_string(census.DistantCount) + " long-distance (" +
+         FormatPercent(census.DistantCount, census.TotalUsers) + "%)";
+}
+
 template <typename Sink>
 void ExpandTemplate(File& source, Sink& out, TemplateExpander& expander) {
   std::array<uint8_t, 64 * 1024> buffer;
@@ -210,6 +219,8 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
   const LoadedConfig config = LoadConfig(console, walker, report);
   File user_list = OpenUserList(console, paths, walker, dirs, report);
 
+  std::string written;  // the screen, and the census, for the last line
+  std::string figures;
   {
     // In a block: every descriptor of the run is closed before its last
     // lines, so that a break is acted on at them.
@@ -270,11 +281,7 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
       source.Close();
       screen->AskRoom(size.bytes);
       report.Say("Would be", screen->plan());
-      report.Say("Census", std::to_string(census.TotalUsers) + " users counted, " +
-                               std::to_string(census.LocalCount) + " local (" +
-                               FormatPercent(census.LocalCount, census.TotalUsers) + "%), " +
-                               std::to_string(census.DistantCount) + " long-distance (" +
-                               FormatPercent(census.DistantCount, census.TotalUsers) + "%)");
+      report.Say("Census", Figures(census));
       report.Say("Checked", "nothing was created, removed or changed");
       return;
     }
@@ -286,9 +293,13 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
     // Closed before the screen is put in place: after that, nothing may fail.
     source.Close();
     screen->Commit();
+    written = screen->shown();
+    figures = Figures(census);
   }
   console.WriteLine("Done...");
   console.WriteLine("");
+  // For a log: what was written, and the figures (held back under -q).
+  Diagnose("wrote " + written + ": " + figures);
 }
 
 }  // namespace tvx

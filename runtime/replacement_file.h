@@ -73,6 +73,8 @@ class ReplacementFile {
 
   File& file() { return file_; }
   const std::string& temporary_path() const { return temporary_; }
+  // The screen's path, for messages.
+  const std::string& shown() const { return target_; }
 
   // Before the first byte is written: in place, the screen is locked, and
   // the terminating signals wait, until Commit has synced it.

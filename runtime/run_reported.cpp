@@ -15,8 +15,14 @@ namespace {
 
 // The cause on standard error, then the report line on standard output,
 // which logs and callers read as they always have.
+// Under -q, what the run said before it failed.
+void Release() {
+  if (!ReleaseHeldOutput()) Diagnose("(some lines of this run were not kept)");
+}
+
 int Report(const Failure& failure, const std::function<void()>& close_console) {
   close_console();
+  Release();
   Diagnose(FailureCause(failure));
   for (const std::string& line : failure.notes()) Diagnose(line);
   WriteOut(STDOUT_FILENO, FatalReportLine(failure));
@@ -29,9 +35,11 @@ int RunReported(const std::function<void()>& body, const std::function<void()>& 
   try {
     body();
     close_console();
+    DropHeldOutput();  // a success says nothing under -q
     return 0;
   } catch (const Stop& stop) {
     close_console();
+    Release();
     return stop.status();
   } catch (const Failure& failure) {
     return Report(failure, close_console);

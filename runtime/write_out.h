@@ -9,4 +9,13 @@ namespace tvx {
 
 void WriteOut(int fd, std::string_view bytes);
 
+// tvx -q: from HoldOutput on, what WriteOut is given is kept back, in
+// order, and written out only if the run fails (ReleaseHeldOutput); a run
+// that succeeds drops it. Kept in a fixed buffer: a run says a few lines,
+// and past the buffer the rest is dropped, with a line that says so.
+void HoldOutput();
+// Returns false when some of it had to be dropped.
+bool ReleaseHeldOutput();
+void DropHeldOutput();
+
 }  // namespace tvx

@@ -406,6 +406,41 @@ TEST(Tvx, ReadsOnlyTheFirstHostRecordAndAcceptsAShortOne) {
 // any other argument is ignored, and the run is a normal one.
 // -h, --help and --version are answered, anything else is refused, each
 // before anything is read or written.
+// After a success, one line on standard error for a log; with -q nothing
+// at all, and after a failure every line as without it.
+TEST(Tvx, QuietSaysNothingButAFailure) {
+  Board board;
+  board.SetUsers({{"", 1}, {"609-555", 1}, {"215", 1}, {"609", 1}});
+  const RunResult plain = board.Run(kTvx);
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.output, kBanner + kArea609 + kDone);
+  EXPECT_EQ(plain.errors, "tvx: wrote " + board.Screen("TVX.ANS") +
+                              ": 3 users counted, 2 local (67%), 1 long-distance (33%)\n");
+  for (const char* flag : {"-q", "--quiet"}) {
+    RunOptions options = board.DefaultOptions();
+    options.arguments = {flag};
+    const RunResult quiet = board.Run(kTvx, options);
+    EXPECT_EQ(quiet.status, 0) << flag;
+    EXPECT_EQ(quiet.output, "") << flag;
+    EXPECT_EQ(quiet.errors, "") << flag;
+    EXPECT_EQ(ReadAll(board.Screen("TVX.ANS")), "3 users\r\n") << flag;
+  }
+  // Failures: a missing input (its message), and a fatal error (its report).
+  for (const char* missing : {"data/USER.LST", "screens/TVXFRAME.ANS"}) {
+    Board failing;
+    ::unlink(failing.Path(missing).c_str());
+    const RunResult loud = failing.Run(kTvx);
+    RunOptions options = failing.DefaultOptions();
+    options.arguments = {"-q"};
+    const RunResult quiet = failing.Run(kTvx, options);
+    EXPECT_NE(loud.status, 0) << missing;
+    EXPECT_EQ(quiet.status, loud.status) << missing;
+    EXPECT_EQ(quiet.output, loud.output) << missing;
+    EXPECT_EQ(quiet.errors, loud.errors) << missing;
+    EXPECT_NE(quiet.output, "") << missing;
+  }
+}
+
 TEST(Tvx, AnswersHelpAndVersionAndRefusesOtherArguments) {
   struct Case {
     std::vector<std::string> arguments;
@@ -421,11 +456,12 @@ TEST(Tvx, AnswersHelpAndVersionAndRefusesOtherArguments) {
       {{"--dry-run"},
        64,
        "",
-       "tvx: unknown argument: --dry-run\nUsage: tvx [--check | --help | --version]\n"},
+       "tvx: unknown argument: --dry-run\nUsage: tvx [-q | --quiet] [--check] | --help | "
+       "--version\n"},
       {{"run", "--verbose"},
        64,
        "",
-       "tvx: unknown argument: run\nUsage: tvx [--check | --help | --version]\n"},
+       "tvx: unknown argument: run\nUsage: tvx [-q | --quiet] [--check] | --help | --version\n"},
   };
   for (const Case& c : cases) {
     Board board;
