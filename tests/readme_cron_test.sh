@@ -4,7 +4,8 @@
 # the general one and those for boards under a DOS emulator. Each runs as
 # the current account and, under root, as an unprivileged account that owns
 # the board, the way the README says to run them. The screen must hold the
-# board's count and the log the run's lines.
+# board's count; a success mails and logs nothing, a failure is mailed and
+# logged, each line after the time of the run.
 #
 #   readme_cron_test.sh README TVX MAKE_BOARD
 set -uo pipefail
@@ -25,7 +26,7 @@ nobody=65534
 lines=$(for mark in cron-general cron-dosemu cron-dosbox; do readme_block "$mark" "$readme"; done)
 check "the README has its three crontab lines" test "$(grep -c '^0 \* \* \* \* ' <<<"$lines")" -eq 3
 check "each names tvx where the plain install puts it" \
-  test "$(grep -c ' /usr/local/bin/tvx; ' <<<"$lines")" -eq 3
+  test "$(grep -c ' /usr/local/bin/tvx -q ' <<<"$lines")" -eq 3
 
 # Another account may not reach the build tree: tvx runs from a copy.
 chmod 0755 "$work"
@@ -63,14 +64,26 @@ run_line() {  # LINE ACCOUNT
     chown -R "$nobody:$nobody" "$root"
     as=(setpriv --reuid=$nobody --regid=$nobody --clear-groups)
   fi
-  env -i HOME="$home" PATH=/usr/bin:/bin SHELL=/bin/sh "${as[@]}" setsid sh -c "$command" </dev/null
+  rm -f "$log"  # two lines may share a home folder
+  local mailed  # what cron would mail: all the line prints
+  mailed=$(env -i HOME="$home" PATH=/usr/bin:/bin SHELL=/bin/sh "${as[@]}" setsid sh -c "$command" </dev/null 2>&1)
   check "$name: ends with status 0" test $? -eq 0
   check "$name: the screen holds the board's count ($total)" test "$(cat "$screen" 2>/dev/null)" = "$total"
-  check "$name: the log has the run" grep -q "Done..." "$log"
-  check "$name: after the time it started" grep -Eq '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}' "$log"
+  check "$name: a success mails nothing" test -z "$mailed"
+  check "$name: and logs nothing" test ! -s "$log"
   if [ "$account" = nobody ]; then
     check "$name: the screen is the account's" test "$(stat -c %u "$screen")" = "$nobody"
   fi
+  # A failure: mailed, and logged, each line after the time of the run.
+  local config
+  config=$(find "$board" "$home" -maxdepth 2 -iname tvx.cfg | head -n 1)
+  mv "$config" "$config.away"
+  mailed=$(env -i HOME="$home" PATH=/usr/bin:/bin SHELL=/bin/sh "${as[@]}" setsid sh -c "$command" </dev/null 2>&1)
+  mv "$config.away" "$config"
+  check "$name: a failure is mailed" grep -q "TVX.CFG not found.  Make sure this file is in the current dir." <<<"$mailed"
+  check "$name: and logged as mailed" test "$(cat "$log" 2>/dev/null)" = "$mailed"
+  check "$name: each line after the time of the run" \
+    test -z "$(grep -Ev '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[-+][0-9:]{5} ' <<<"$mailed")"
 }
 
 accounts=(self)
