@@ -61,6 +61,7 @@ void Console::ScrollUp() {
     cells_[CellOffset(c, kRows)] = ' ';
     cells_[CellOffset(c, kRows) + 1] = TextAttr;
   }
+  terminal_.Scrolled();
 }
 
 void Console::LineFeed() {

@@ -28,7 +28,8 @@ constexpr int kEscapeWaitMs = 25;
 // never scrolls the terminal; back on, with colours reset and the cursor
 // shown, when done.
 constexpr char kEnter[] = "\x1b[?7l";
-constexpr char kLeave[] = "\x1b[0m\x1b[?7h\x1b[?25h";
+// Leaving also ends origin mode and the scroll region of a tall window.
+constexpr char kLeave[] = "\x1b[?6l\x1b[r\x1b[0m\x1b[?7h\x1b[?25h";
 constexpr char kTooSmall[] = "Please make the window at least 80 columns by 24 rows.";
 // The console's rows shown: all 25, or the first 24 on the windows most
 // terminals open with (80 by 24).
@@ -51,7 +52,7 @@ void SetBelow(std::string_view bytes) {
 
 void RestoreFromSignal() {
   if (g_fd < 0) return;
-  static constexpr char kSignalLeave[] = "\x1b[0m\x1b[?7h\x1b[?25h";
+  static constexpr char kSignalLeave[] = "\x1b[?6l\x1b[r\x1b[0m\x1b[?7h\x1b[?25h";
   (void)!::write(g_fd, kSignalLeave, sizeof kSignalLeave - 1);
   (void)!::write(g_fd, g_below, static_cast<size_t>(g_below_length));
   ::tcsetattr(g_fd, TCSANOW, &g_saved);
@@ -117,7 +118,30 @@ void ScreenTerminal::Restore() {
 
 // Where the prompt goes at the end: the line after the lowest painted row,
 // or, when that is the window's last, a new line scrolled in below it.
+void ScreenTerminal::Scrolled() {
+  if (!started_ || too_small_ || !shown_.valid || rows_ <= kRows + offset_) return;
+  // The window has room below: what the terminal shows of the console
+  // moves down a row instead of off its top. The cells shown move up within
+  // the region, as the console's did, and the row below comes in blank.
+  ++offset_;
+  std::copy(shown_.cells.begin() + kColumns * 2, shown_.cells.end(), shown_.cells.begin());
+  for (int c = 1; c <= kColumns; ++c) {
+    shown_.cells[CellOffset(c, kRows)] = ' ';
+    shown_.cells[CellOffset(c, kRows) + 1] = 0x07;
+  }
+  // The region (DECSTBM) and origin mode (DECOM): the painter's rows 1 to
+  // 25 are the window's offset_ + 1 to offset_ + 25. Both home the cursor.
+  WriteOut(fd_, "\x1b[" + std::to_string(offset_ + 1) + ";" + std::to_string(offset_ + kRows) +
+                    "r\x1b[?6h");
+  shown_.cursor_x = shown_.cursor_y = -1;
+  dirty_ = true;
+}
+
 void ScreenTerminal::NoteBelow(int lowest, int rows) {
+  // Rows of the window, which the region's do not change: the cursor goes
+  // there after origin mode has ended.
+  lowest += offset_;
+  rows += offset_;
   SetBelow(lowest < rows ? "\x1b[" + std::to_string(lowest + 1) + ";1H"
                          : "\x1b[" + std::to_string(rows) + ";1H\r\n");
 }
@@ -135,6 +159,11 @@ void ScreenTerminal::CheckSize() {
   shown_.valid = false;  // a resize or a stop may have moved or dropped what was shown
   shown_.attr = -1;
   dirty_ = true;
+  if (offset_ != 0) {
+    // Painted afresh from the top.
+    offset_ = 0;
+    WriteOut(fd_, "\x1b[?6l\x1b[r");
+  }
 }
 
 void ScreenTerminal::Draw() {

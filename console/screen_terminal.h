@@ -40,6 +40,7 @@ class ScreenTerminal : public Terminal {
   void Restore();
 
   void Beep() override { pending_beep_ = true; }
+  void Scrolled() override;
   void Present(const ScreenState& screen) override;
   bool WaitKey(KeyEvent& key) override;
   bool HasKey() override;
@@ -62,6 +63,10 @@ class ScreenTerminal : public Terminal {
   bool too_small_ = false;
   int columns_ = 80;
   int rows_ = 25;
+  // Rows the console's 25 are shown below the window's top: a window taller
+  // than 25 rows keeps the rows the console scrolls off in view, as a
+  // terminal of that height would, by painting in a scroll region below.
+  int offset_ = 0;
   bool pending_beep_ = false;
   // The latest state presented and not yet drawn.
   const CellMemory* cells_ = nullptr;

@@ -24,6 +24,8 @@ class Terminal {
   // control byte to be shown as its glyph (WriteGlyphs).
   virtual void StreamGlyph(uint8_t /*byte*/, uint8_t /*attr*/) {}
   virtual void Beep() {}
+  // The console's cells moved up a row (a line feed on its last row).
+  virtual void Scrolled() {}
   // The console's state, given before every key wait and at the end. The
   // cells stay the console's and live as long as it does, so a terminal
   // may put the drawing off (while keys wait, say) and draw them later.

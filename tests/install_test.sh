@@ -29,8 +29,8 @@ done
 # The files name this install's folders, not some other prefix's. (The build
 # was configured for its own prefix; the pages must name that one.)
 configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
-check "the service runs the installed tvx" grep -qx "ExecStart=$configured/bin/tvx" "$prefix/share/tvx/tvx.service"
-check "the board template runs it too" grep -q " $configured/bin/tvx\$" "$prefix/share/tvx/tvx@.service"
+check "the service runs the installed tvx" grep -qx "ExecStart=$configured/bin/tvx -q" "$prefix/share/tvx/tvx.service"
+check "the board template runs it too" grep -q " $configured/bin/tvx -q\$" "$prefix/share/tvx/tvx@.service"
 check "tvx.1's crontab line names the installed tvx" bash -c \
   "zcat '$prefix/share/man/man1/tvx.1.gz' | grep -qF 'BBSDIR=/srv/bbs/ $configured/bin/tvx;'"
 check "the timer runs it hourly" grep -qx "OnCalendar=hourly" "$prefix/share/tvx/tvx.timer"

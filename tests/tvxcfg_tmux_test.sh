@@ -82,7 +82,9 @@ for term in xterm-256color linux; do
 
   tm send-keys -t s End Enter
   check "$term: quit" wait_for "EXIT=0"
-  check "$term: Quiting on row 24" grep -qx "Quiting\.\.\." <(row 24)
+  # A window of 30 rows has room below: the top row stays in view.
+  check "$term: Quiting on row 25" grep -qx "Quiting\.\.\." <(row 25)
+  check "$term: the top row kept" grep -qF "┌────[TVX Config]────┐" <(row 1)
   check "$term: saved" cmp -s "$work/TVX.CFG" <(printf '\007NEW.ANS\0\0\0\0\0\014TVXFRAME.ANS\003609')
   check "$term: terminal usable after quit" sane_after_exit
 
@@ -99,6 +101,16 @@ for term in xterm-256color linux; do
   check "$term: terminal usable after Ctrl-C" sane_after_exit
 done
 
+# In a window of 25 rows, as on the PC's screen, Quit's line end scrolls
+# the screen up a row (the shell prints nothing after it here).
+defaults
+tm_new_server
+tm new-session -d -x 90 -y 25 -s s "cd '$work' && TERM=xterm-256color '$tvxcfg'; exec sleep infinity"
+wait_for "TVX Config"
+tm send-keys -t s End Enter
+quit_on_24() { row 24 | grep -qx "Quiting\.\.\."; }
+check "25 rows: Quiting on row 24" eventually quit_on_24
+check "25 rows: the top row scrolled off" grep -qF "│Set back to default │" <(row 2)
 # SIGTERM, SIGHUP, SIGQUIT and a crash signal at the menu and at a prompt,
 # after a change: the program dies of the signal, TVX.CFG stays as it was,
 # and the terminal is usable.
