@@ -125,7 +125,7 @@ for page in tvx tvxcfg tvxshow; do
   warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   check "man -l $page gives no warnings" test -z "$warnings"
 done
-check "the service runs the packaged tvx" grep -qx "ExecStart=$prefix/bin/tvx" "$data/tvx.service"
+check "the service runs the packaged tvx" grep -qx "ExecStart=$prefix/bin/tvx -q" "$data/tvx.service"
 check "tvxcfg's manual page copies the packaged TVX.CFG" bash -c \
   "man -l '$prefix/share/man/man1/tvxcfg.1.gz' 2>/dev/null | grep -qF '$data/TVX.CFG .'"
 
