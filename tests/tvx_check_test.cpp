@@ -167,6 +167,7 @@ TEST(TvxCheck, EndsAsTheRunWouldAndChangesNothing) {
        [](Board& b) {
          if (::geteuid() == 0) {
            ::chown(b.Path("screens").c_str(), 0, 0);
+           ::chmod(b.Path("screens").c_str(), 0755);
          } else {
            ::chmod(b.Path("screens").c_str(), 0555);
          }

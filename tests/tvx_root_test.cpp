@@ -155,6 +155,7 @@ const Case kCases[] = {
        ::chown(w.board.Screen("TVX.ANS").c_str(), 0, 0);
        ::chmod(w.board.Screen("TVX.ANS").c_str(), 0644);
        ::chown(w.board.Path("screens").c_str(), 0, 0);
+       ::chmod(w.board.Path("screens").c_str(), 0755);
      }},
     {"the account's first run, in a screen folder root made", true,
      [](World& w) { ::unlink(w.board.Screen("TVX.ANS").c_str()); }, 5, [](TreeSnapshot&) {},
@@ -162,7 +163,10 @@ const Case kCases[] = {
      "tvx: a new screen is made in its folder, and the run is nobody's and the folder root's, "
      "mode 0755, which nobody may not write\n"
      "tvx: to mend: chown nobody: BOARD/screens/, or run tvx as root\n",
-     [](World& w) { ::chown(w.board.Path("screens").c_str(), 0, 0); }},
+     [](World& w) {
+       ::chown(w.board.Path("screens").c_str(), 0, 0);
+       ::chmod(w.board.Path("screens").c_str(), 0755);
+     }},
     // The board software writes CONFIG.BBS, so it is often the account's
     // in a board of root's: its contents choose every path.
     {"root's board with the account's CONFIG.BBS", false,
