@@ -9,9 +9,7 @@ namespace tvx {
 void StartProgram(const char* name) {
   OpenMissingStandardDescriptors();
   SetProgramName(name);
-  InstallBreakHandler();
-  InstallTerminationHandlers();
-  IgnoreWriteSignals();
+  InstallProgramHandlers();
 }
 
 }  // namespace tvx

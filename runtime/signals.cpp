@@ -1,6 +1,7 @@
 #include "runtime/signals.h"
 
 #include <fcntl.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,15 +60,48 @@ void OnCrash(int sig) {
   OnTerminate(sig);
 }
 
+// One call for each signal: set, and the handler before it learned from
+// the same call; one that was ignored is put back (nohup's protection).
+// InstallProgramHandlers blocks the signals meanwhile, so none finds the
+// handler in between: setting SIG_IGN again discards one that came.
+void InstallAction(int sig, struct sigaction& action) {
+  sigemptyset(&action.sa_mask);
+  for (const int s : kTerminating) sigaddset(&action.sa_mask, s);
+  struct sigaction before {};
+  if (sigaction(sig, &action, &before) == 0 && before.sa_handler == SIG_IGN) {
+    sigaction(sig, &before, nullptr);
+  }
+}
+
+void Install(int sig, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  InstallAction(sig, action);
+}
+
 sigjmp_buf g_bus_jump;
 volatile std::sig_atomic_t g_bus_armed = 0;
+bool g_bus_installed = false;
 
-void OnBusError(int sig) {
+// Installed once for the run. In a guarded scan, jumps back to it with
+// the signal mask as it was before the signal (the jump itself saves
+// none, which would cost a call each scan).
+void OnBusError(int sig, siginfo_t*, void* context) {
   if (g_bus_armed) {
     g_bus_armed = 0;
+    sigprocmask(SIG_SETMASK, &static_cast<ucontext_t*>(context)->uc_sigmask, nullptr);
     siglongjmp(g_bus_jump, 1);
   }
   OnCrash(sig);  // not from a guarded scan: a crash
+}
+
+void InstallBusHandler() {
+  struct sigaction action {};
+  action.sa_sigaction = OnBusError;
+  action.sa_flags = SA_SIGINFO;
+  InstallAction(SIGBUS, action);
+  g_bus_installed = true;
 }
 
 void OnStop(int) {
@@ -79,21 +113,6 @@ void OnStop(int) {
   if (g_resume != nullptr) g_resume();
   OnResize(SIGWINCH);
   errno = saved;
-}
-
-bool IgnoredAtStart(int sig) {
-  struct sigaction current {};
-  return sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
-}
-
-void Install(int sig, void (*handler)(int), int flags) {
-  if (IgnoredAtStart(sig)) return;
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  for (const int s : kTerminating) sigaddset(&action.sa_mask, s);
-  action.sa_flags = flags;
-  sigaction(sig, &action, nullptr);
 }
 
 }  // namespace
@@ -126,8 +145,22 @@ void DrainWake() {
 void InstallTerminationHandlers() {
   g_committed = 0;  // a run starts before its commit point
   for (const int sig : kTerminating) Install(sig, OnTerminate, 0);
-  for (const int sig : kCrashing) Install(sig, OnCrash, SA_RESETHAND);
+  for (const int sig : kCrashing) {
+    if (sig != SIGBUS) Install(sig, OnCrash, SA_RESETHAND);
+  }
+  InstallBusHandler();
   Install(SIGTSTP, OnStop, SA_RESTART);
+}
+
+void InstallProgramHandlers() {
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  InstallBreakHandler();
+  InstallTerminationHandlers();
+  IgnoreWriteSignals();
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void IgnoreWriteSignals() {
@@ -136,21 +169,14 @@ void IgnoreWriteSignals() {
 }
 
 bool detail::ScanGuardingBusErrors(void (*scan)(void* context), void* context) {
-  struct sigaction action {};
-  action.sa_handler = OnBusError;
-  sigemptyset(&action.sa_mask);
-  struct sigaction previous {};
-  sigaction(SIGBUS, &action, &previous);
+  if (!g_bus_installed) InstallBusHandler();  // a program that installed no handlers
   volatile bool completed = false;
-  // The mask is saved and put back by the jump: SIGBUS is blocked while its
-  // handler runs.
-  if (sigsetjmp(g_bus_jump, 1) == 0) {
+  if (sigsetjmp(g_bus_jump, 0) == 0) {
     g_bus_armed = 1;
     scan(context);
     g_bus_armed = 0;
     completed = true;
   }
-  sigaction(SIGBUS, &previous, nullptr);
   return completed;
 }
 

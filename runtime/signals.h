@@ -34,6 +34,10 @@ void DrainWake();
 
 void InstallTerminationHandlers();
 
+// Everything a program's start sets up, with the signals blocked until
+// all is in place: the break, the terminations, the write signals.
+void InstallProgramHandlers();
+
 // SIGPIPE and SIGXFSZ ignored: a closed output pipe and the file-size limit
 // are then failed writes (EPIPE, EFBIG) that the program answers itself,
 // instead of deaths that would leave a temporary file behind.
