@@ -1,10 +1,9 @@
 #include "runtime/account_switch.h"
 
-#include <pwd.h>
-
 #include <cerrno>
 #include <vector>
 
+#include "runtime/account_lookup.h"
 #include "runtime/capabilities.h"
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
@@ -12,51 +11,6 @@
 
 namespace tvx {
 namespace {
-
-struct Account {
-  std::string name;
-  gid_t group = 0;
-  std::vector<gid_t> groups;  // supplementary
-};
-
-// The account entry of uid. No entry, or a look-up that fails, ends the
-// run: a run with the folder's group, or with no supplementary groups,
-// would be no account's run.
-Account AccountOf(uid_t uid, const std::string& shown, CallSite where) {
-  passwd entry{};
-  passwd* found = nullptr;
-  std::vector<char> buffer(16384);
-  int rc = 0;
-  while ((rc = Sys().getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE) {
-    buffer.resize(buffer.size() * 2);
-  }
-  const std::string subject = shown.empty() ? "." : shown;
-  if (rc != 0) {
-    Fail(ExitStatus::kAccessDenied, subject,
-         "cannot look up uid " + std::to_string(uid) + ", who owns it: " + ErrorText(rc), where);
-  }
-  if (found == nullptr) {
-    Fail(ExitStatus::kAccessDenied, subject,
-         "belongs to uid " + std::to_string(uid) +
-             ", which has no account entry: give it one, or run as that uid",
-         where);
-  }
-  Account account{found->pw_name, found->pw_gid, {}};
-  int count = 16;
-  for (;;) {
-    account.groups.resize(static_cast<size_t>(count));
-    const int previous = count;
-    if (Sys().getgrouplist(found->pw_name, found->pw_gid, account.groups.data(), &count) >= 0) {
-      break;
-    }
-    if (count <= previous) count = previous * 2;  // some versions leave it as it was
-    if (count > 65536) {
-      Fail(ExitStatus::kAccessDenied, subject, "cannot list the groups of " + account.name, where);
-    }
-  }
-  account.groups.resize(static_cast<size_t>(count));
-  return account;
-}
 
 void StatFolder(const BoardFolder& board, struct stat& st, CallSite where) {
   // fstatat with an empty name: the folder may be the current one (AT_FDCWD).
@@ -103,7 +57,7 @@ BoardFolder OpenBoardFolder(const std::optional<std::string>& folder, CallSite w
     // Root's board: walked again, every part checked as it is opened.
     return Open(*folder, Trust::kRootOnly, where);
   }
-  const Account account = AccountOf(st.st_uid, board.shown, where);
+  const Account account = LookUpAccount(st.st_uid, board.shown.empty() ? "." : board.shown, where);
   const std::string subject = board.shown.empty() ? "." : board.shown;
   auto refuse = [&](const char* call) {
     const int err = errno;

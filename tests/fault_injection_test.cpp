@@ -671,6 +671,14 @@ TEST(FaultInjection, TheAccountSwitchEndsWith5WhenAStepFails) {
       *found = nullptr;
       return answer;
     };
+    // No nsswitch.conf: the files are not read, NSS is asked.
+    calls.openat = [](int folder, const char* name, int flags, mode_t mode) {
+      if (std::string_view(name) == "/etc/nsswitch.conf") {
+        errno = ENOENT;
+        return -1;
+      }
+      return RealSystemCalls().openat(folder, name, flags, mode);
+    };
     Result r;
     {
       const ScopedSystemCalls scoped(calls);

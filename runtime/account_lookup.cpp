@@ -1,0 +1,200 @@
+#include "runtime/account_lookup.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <string_view>
+
+#include "runtime/error_number.h"
+#include "runtime/failure.h"
+#include "runtime/system_calls.h"
+
+namespace tvx {
+namespace {
+
+constexpr size_t kMaxGroups = 65536;
+
+// Reads the file at path line by line through a fixed buffer, giving each
+// line (without its end) to take, which returns false to stop. False when
+// the file cannot be read, or a line is longer than the buffer.
+template <typename Take>
+bool EachLine(const char* path, Take take) {
+  const int fd = RetryInterrupted(
+      [&] { return Sys().openat(AT_FDCWD, path, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0); });
+  if (fd < 0) return false;
+  char buffer[8192];
+  size_t used = 0;
+  bool ok = true;
+  bool more = true;
+  while (ok && more) {
+    const ssize_t n =
+        RetryInterrupted([&] { return Sys().read(fd, buffer + used, sizeof buffer - used); });
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    used += static_cast<size_t>(n);
+    const bool end = n == 0;
+    size_t start = 0;
+    for (size_t i = 0; i < used && more; ++i) {
+      if (buffer[i] != '\n') continue;
+      more = take(std::string_view(buffer + start, i - start));
+      start = i + 1;
+    }
+    if (!more) break;
+    if (end) {
+      if (start < used) more = take(std::string_view(buffer + start, used - start));
+      break;
+    }
+    if (start == 0 && used == sizeof buffer) {
+      ok = false;  // a line longer than the buffer
+      break;
+    }
+    std::copy(buffer + start, buffer + used, buffer);
+    used -= start;
+  }
+  Sys().close(fd);
+  return ok;
+}
+
+// The ':'-separated fields of line; false when it has not exactly count.
+bool Fields(std::string_view line, std::string_view* fields, size_t count) {
+  size_t n = 0;
+  for (size_t start = 0;;) {
+    const size_t colon = line.find(':', start);
+    if (n == count) return false;
+    fields[n++] = line.substr(start, colon == std::string_view::npos ? colon : colon - start);
+    if (colon == std::string_view::npos) break;
+    start = colon + 1;
+  }
+  return n == count;
+}
+
+// A decimal id and nothing else.
+bool Id(std::string_view text, unsigned long& out) {
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size() && out <= 0xFFFFFFFEul;
+}
+
+// A line the files module skips: empty, or a comment.
+bool Skipped(std::string_view line) {
+  const size_t first = line.find_first_not_of(" \t");
+  return first == std::string_view::npos || line[first] == '#';
+}
+
+// Whether nsswitch.conf's line for database names files first.
+bool FilesFirst(std::string_view database, bool& known) {
+  bool first = false;
+  known = false;
+  const bool read = EachLine("/etc/nsswitch.conf", [&](std::string_view line) {
+    line = line.substr(0, line.find('#'));
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return true;
+    line.remove_prefix(start);
+    if (!line.starts_with(database) || line.size() <= database.size() ||
+        line[database.size()] != ':') {
+      return true;
+    }
+    line.remove_prefix(database.size() + 1);
+    const size_t source = line.find_first_not_of(" \t");
+    if (source != std::string_view::npos) {
+      const std::string_view rest = line.substr(source);
+      const std::string_view name = rest.substr(0, rest.find_first_of(" \t["));
+      first = name == "files";
+    }
+    known = true;
+    return false;
+  });
+  return read && known && first;
+}
+
+}  // namespace
+
+std::optional<Account> AccountFromFiles(uid_t uid) {
+  bool known = false;
+  if (!FilesFirst("passwd", known) || !FilesFirst("group", known)) return std::nullopt;
+  std::optional<Account> account;
+  bool parsed = true;
+  const bool read = EachLine("/etc/passwd", [&](std::string_view line) {
+    if (Skipped(line)) return true;
+    std::string_view f[7];
+    unsigned long id = 0;
+    unsigned long gid = 0;
+    if (line[0] == '+' || line[0] == '-' || !Fields(line, f, 7) || f[0].empty() || !Id(f[2], id) ||
+        !Id(f[3], gid)) {
+      parsed = false;
+      return false;
+    }
+    if (id != uid) return true;
+    account = Account{std::string(f[0]), static_cast<gid_t>(gid), {static_cast<gid_t>(gid)}};
+    return false;  // the first entry of the uid, as the files module answers
+  });
+  if (!read || !parsed || !account) return std::nullopt;
+  const bool groups_read = EachLine("/etc/group", [&](std::string_view line) {
+    if (Skipped(line)) return true;
+    std::string_view f[4];
+    unsigned long gid = 0;
+    if (line[0] == '+' || line[0] == '-' || !Fields(line, f, 4) || f[0].empty() || !Id(f[2], gid)) {
+      parsed = false;
+      return false;
+    }
+    for (std::string_view members = f[3]; !members.empty();) {
+      const size_t comma = members.find(',');
+      const std::string_view member = members.substr(0, comma);
+      if (member == account->name) {
+        const auto g = static_cast<gid_t>(gid);
+        if (std::find(account->groups.begin(), account->groups.end(), g) == account->groups.end()) {
+          account->groups.push_back(g);
+        }
+        break;
+      }
+      if (comma == std::string_view::npos) break;
+      members.remove_prefix(comma + 1);
+    }
+    return account->groups.size() < kMaxGroups;
+  });
+  if (!groups_read || !parsed) return std::nullopt;
+  return account;
+}
+
+Account LookUpAccount(uid_t uid, const std::string& subject, CallSite where) {
+  if (std::optional<Account> from_files = AccountFromFiles(uid)) return std::move(*from_files);
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  int rc = 0;
+  while ((rc = Sys().getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (rc != 0) {
+    Fail(ExitStatus::kAccessDenied, subject,
+         "cannot look up uid " + std::to_string(uid) + ", who owns it: " + ErrorText(rc), where);
+  }
+  if (found == nullptr) {
+    Fail(ExitStatus::kAccessDenied, subject,
+         "belongs to uid " + std::to_string(uid) +
+             ", which has no account entry: give it one, or run as that uid",
+         where);
+  }
+  Account account{found->pw_name, found->pw_gid, {}};
+  int count = 16;
+  for (;;) {
+    account.groups.resize(static_cast<size_t>(count));
+    const int previous = count;
+    if (Sys().getgrouplist(found->pw_name, found->pw_gid, account.groups.data(), &count) >= 0) {
+      break;
+    }
+    if (count <= previous) count = previous * 2;  // some versions leave it as it was
+    if (static_cast<size_t>(count) > kMaxGroups) {
+      Fail(ExitStatus::kAccessDenied, subject, "cannot list the groups of " + account.name, where);
+    }
+  }
+  account.groups.resize(static_cast<size_t>(count));
+  return account;
+}
+
+}  // namespace tvx
