@@ -78,9 +78,7 @@ struct Memory {
   static constexpr auto flock = Unused<int, int, int>;
   static constexpr auto renameat = Unused<int, int, const char*, int, const char*>;
   static constexpr auto unlinkat = Unused<int, int, const char*, int>;
-  static constexpr auto fdopendir = Unused<DIR*, int>;
-  static constexpr auto readdir = Unused<dirent*, DIR*>;
-  static constexpr auto closedir = Unused<int, DIR*>;
+  static constexpr auto getdents64 = Unused<ssize_t, int, void*, size_t>;
   // No mapping of memory served files: the census takes the read path.
   static void* mmap(void*, size_t, int, int, int, off_t) {
     errno = ENODEV;

@@ -11,6 +11,7 @@
 #include "runtime/diagnostics.h"
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
+#include "runtime/folder_listing.h"
 #include "runtime/system_calls.h"
 
 namespace tvx {
@@ -65,28 +66,12 @@ std::vector<std::string> CaseVariants(int folder, const std::string& shown, cons
   const int fd = RetryInterrupted(
       [&] { return Sys().openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
   if (fd < 0) FailErrno(errno, FolderShown(shown).c_str(), where);
-  DIR* listing = nullptr;
-  while ((listing = Sys().fdopendir(fd)) == nullptr && RetryAfter(errno)) {
+  const Descriptor listed(fd);  // closed also when a break ends the run
+  FolderListing listing(fd);
+  for (std::string_view entry; listing.Next(entry);) {
+    if (SameIgnoringCase(entry, name)) found.emplace_back(entry);
   }
-  if (listing == nullptr) {
-    const int err = errno;
-    Sys().close(fd);
-    FailErrno(err, FolderShown(shown).c_str(), where);
-  }
-  struct Close {
-    DIR* listing;
-    ~Close() { Sys().closedir(listing); }  // also when a break ends the run
-  } close{listing};
-  for (;;) {
-    errno = 0;
-    const dirent* entry = Sys().readdir(listing);
-    if (entry == nullptr) {
-      if (errno == 0) break;
-      if (RetryAfter(errno)) continue;
-      FailErrno(errno, FolderShown(shown).c_str(), where);
-    }
-    if (SameIgnoringCase(entry->d_name, name)) found.emplace_back(entry->d_name);
-  }
+  if (listing.error() != 0) FailErrno(listing.error(), FolderShown(shown).c_str(), where);
   std::sort(found.begin(), found.end());
   return found;
 }

@@ -17,6 +17,7 @@
 #include "runtime/diagnostics.h"
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
+#include "runtime/folder_listing.h"
 #include "runtime/system_calls.h"
 
 namespace tvx {
@@ -48,15 +49,10 @@ std::string FolderOf(const std::string& shown) {
 }
 
 // Whether name (without folder) is one of this program's temporary names.
-bool IsTemporaryName(const char* name) {
-  const size_t prefix = sizeof kTemporaryPrefix - 1;
-  if (std::strncmp(name, kTemporaryPrefix, prefix) != 0 ||
-      std::strlen(name) != kTemporaryNameLength) {
-    return false;
-  }
-  for (const char* p = name + prefix; *p != '\0'; ++p) {
-    const bool alnum =
-        (*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z');
+bool IsTemporaryName(std::string_view name) {
+  if (!name.starts_with(kTemporaryPrefix) || name.size() != kTemporaryNameLength) return false;
+  for (const char c : name.substr(sizeof kTemporaryPrefix - 1)) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     if (!alnum) return false;
   }
   return true;
@@ -83,18 +79,13 @@ std::string TemporaryName() {
 }  // namespace
 
 void RemoveLeftoverTemporaries(int folder, const std::vector<File::Identity>& keep) {
-  const int list_fd = Sys().openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (list_fd < 0) return;
-  DIR* listing = nullptr;
-  while ((listing = Sys().fdopendir(list_fd)) == nullptr && errno == EINTR) {
-  }
-  if (listing == nullptr) {
-    Sys().close(list_fd);
-    return;
-  }
-  while (const dirent* entry = Sys().readdir(listing)) {
-    if (!IsTemporaryName(entry->d_name)) continue;
-    const char* name = entry->d_name;
+  const Descriptor list_fd(Sys().openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (!list_fd.valid()) return;
+  FolderListing listing(list_fd.get());
+  for (std::string_view entry; listing.Next(entry);) {
+    if (!IsTemporaryName(entry)) continue;
+    const std::string held(entry);  // the buffer is the listing's
+    const char* name = held.c_str();
     const int fd = Sys().openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) continue;
     struct stat st {};
@@ -109,7 +100,6 @@ void RemoveLeftoverTemporaries(int folder, const std::vector<File::Identity>& ke
     }
     Sys().close(fd);
   }
-  Sys().closedir(listing);
 }
 
 ReplacementFile::ReplacementFile(const std::string& path, std::vector<File::Identity> in_use,

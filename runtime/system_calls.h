@@ -44,9 +44,7 @@ namespace tvx {
   X(flock, int, (int, int))                                                        \
   X(renameat, int, (int, const char*, int, const char*))                           \
   X(unlinkat, int, (int, const char*, int))                                        \
-  X(fdopendir, DIR*, (int))                                                        \
-  X(readdir, dirent*, (DIR*))                                                      \
-  X(closedir, int, (DIR*))                                                         \
+  X(getdents64, ssize_t, (int, void*, size_t))                                     \
   X(mmap, void*, (void*, size_t, int, int, int, off_t))                            \
   X(munmap, int, (void*, size_t))                                                  \
   X(madvise, int, (void*, size_t, int))                                            \

@@ -205,7 +205,6 @@ struct CallMap {
       case Op::mmap:       // the read path instead
       case Op::madvise:    // advice only
       case Op::openat2:    // part by part instead
-      case Op::closedir:   // a listing already read
       case Op::fsetxattr:  // rewritten in place, keeping every attribute
         return true;
       case Op::faccessat:  // a folder that may not be written: in place
@@ -230,14 +229,14 @@ CallMap* g_map = nullptr;
 std::map<int, int> g_flags;  // of each open descriptor
 int g_read_write_opens = 0;
 int g_last_listing = 0;
-int g_last_closedir = 0;
+int g_last_listing_close = 0;
 
 SystemCalls Recording(CallMap& map) {
   g_map = &map;
   g_flags.clear();
   g_read_write_opens = 0;
   g_last_listing = 0;
-  g_last_closedir = 0;
+  g_last_listing_close = 0;
   SystemCalls calls = RealSystemCalls();
   calls.openat = [](int folder, const char* name, int flags, mode_t mode) {
     const int at = FaultInjector::Position();
@@ -265,7 +264,7 @@ SystemCalls Recording(CallMap& map) {
     if ((g_flags[fd] & O_ACCMODE) == O_WRONLY && (g_flags[fd] & O_CREAT) == 0 &&
         g_map->cleanup_end == 0 && g_last_listing > 0) {
       g_map->cleanup_begin = g_last_listing - 1;
-      g_map->cleanup_end = g_last_closedir + 1;
+      g_map->cleanup_end = g_last_listing_close + 1;
     }
     g_flags[fd] |= O_APPEND;  // marks it written
     return RealSystemCalls().write(fd, buffer, count);
@@ -273,13 +272,14 @@ SystemCalls Recording(CallMap& map) {
   calls.close = [](int fd) {
     const int flags = g_flags[fd];
     const bool looked_at = (flags & O_ACCMODE) == O_WRONLY && (flags & (O_CREAT | O_APPEND)) == 0;
-    if ((flags & O_PATH) != 0 || looked_at) g_map->path_closes.insert(FaultInjector::Position());
+    // A listing already read: its close costs nothing either.
+    const bool listing = (flags & O_DIRECTORY) != 0 && (flags & O_PATH) == 0;
+    if (listing) g_last_listing_close = FaultInjector::Position();
+    if ((flags & O_PATH) != 0 || looked_at || listing) {
+      g_map->path_closes.insert(FaultInjector::Position());
+    }
     g_flags.erase(fd);
     return RealSystemCalls().close(fd);
-  };
-  calls.closedir = [](DIR* listing) {
-    g_last_closedir = FaultInjector::Position();
-    return RealSystemCalls().closedir(listing);
   };
   calls.renameat = [](int from, const char* a, int to, const char* b) {
     g_map->renamed = FaultInjector::Position();
@@ -320,7 +320,7 @@ void SweepTvx(bool lower_case, bool mapped = true) {
     ASSERT_TRUE(outcome.fired) << what;
     EXPECT_EQ(b.Inputs(), b.inputs_before) << what;  // the inputs are never written
     const bool false_absence =
-        (fault.op == Op::fstatat || fault.op == Op::fdopendir || fault.op == Op::openat) &&
+        (fault.op == Op::fstatat || fault.op == Op::getdents64 || fault.op == Op::openat) &&
         fault.err == ENOENT;
     // Whoever may read the screen still may; unless a false "not there"
     // made the run take the screen for a new one.

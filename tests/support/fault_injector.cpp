@@ -15,9 +15,8 @@ SystemCalls g_base;  // the table the injector wraps, put back when it goes
 // The wrapper of one call: the wrapped call, unless this is the one to
 // fault. Faulted, a call fails as the system's does:
 // - reads and writes with err 0 move fewer bytes than asked;
-// - a failed close still releases the descriptor (or the folder);
-// - a failed mmap returns MAP_FAILED, other pointers null (a failed
-//   readdir null with errno set, unlike the end of the folder).
+// - a failed close still releases the descriptor;
+// - a failed mmap returns MAP_FAILED, other pointers null.
 template <Op op, auto member>
 struct Wrap;
 
@@ -29,7 +28,7 @@ struct Wrap<op, member> {
     if constexpr (op == Op::read || op == Op::write) {
       if (err == 0) return Halved(args...);
     }
-    if constexpr (op == Op::close || op == Op::closedir) (g_base.*member)(args...);
+    if constexpr (op == Op::close) (g_base.*member)(args...);
     errno = err;
     if constexpr (op == Op::mmap) {
       return MAP_FAILED;
