@@ -199,7 +199,10 @@ void StatisticsRun(Console& console, std::string_view bbs_dir) {
 }
 
 void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMode mode) {
-  const Walker walker(board.trust);
+  // The folders the run's walks open, held for the run: declared first,
+  // closed last, after every file opened from them.
+  WalkCache folders;
+  const Walker walker(board.trust, &folders);
   CheckReport report(console, mode);
   console.SetTextColor(15);
   console.WriteLine("Tolvane v1.50 by Darvik of <Zelk>");
@@ -213,7 +216,12 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
   const HostDirectories dirs = LoadHostConfig(console, paths, board, walker, report.access());
   report.Found("CONFIG.BBS", dirs.ConfigShown, dirs.ConfigOtherCase,
                paths.bbs_dir().empty() ? "BBSDIR unset: the current folder" : "from BBSDIR");
-  board.folder.Reset();  // CONFIG.BBS was the one file opened in it
+  // CONFIG.BBS was the one file opened in it; the data and screen folders
+  // are often below it.
+  if (board.asked.starts_with("/") && !board.through_link) {
+    folders.Keep(std::move(board.folder), board.asked, board.shown, board.other_case, board.trust);
+  }
+  board.folder.Reset();
   paths.LearnHostFolders({dirs.DataDir, dirs.ScreenDir});
   if (const std::string drives = paths.Drives(); !drives.empty()) report.Say("Drives", drives);
   const LoadedConfig config = LoadConfig(console, walker, report);
@@ -296,6 +304,7 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
     written = screen->shown();
     figures = Figures(census);
   }
+  folders.Clear();  // closed too before the last lines
   console.WriteLine("Done...");
   console.WriteLine("");
   // For a log: what was written, and the figures (held back under -q).

@@ -24,11 +24,13 @@ BoardFolder Open(const std::string& path, Trust trust, CallSite where) {
   BoardFolder board;
   board.trust = trust;
   Walked walked = Walker(trust).WalkFolder(AT_FDCWD, "", path, where);
+  board.asked = path;
   if (walked.folder_missing == 0) {
     board.folder = std::move(walked.folder);
     // As found: a part in another letter case is named as it is on disk.
     board.shown = walked.shown;
     board.other_case = walked.other_case;
+    board.through_link = walked.through_link;
   } else {
     board.shown = path;
   }

@@ -21,8 +21,10 @@ namespace tvx {
 struct BoardFolder {
   Descriptor folder;  // invalid when the folder is missing or unmapped
   std::string shown;  // its path for messages, "" for the current folder
+  std::string asked;  // its path as given
   Trust trust = Trust::kOwnAndRoot;
-  bool other_case = false;  // a part of its path was found in another letter case
+  bool other_case = false;    // a part of its path was found in another letter case
+  bool through_link = false;  // a link was followed on the way
 };
 
 // folder is the board's folder, "" the current one, nullopt one on a drive

@@ -180,8 +180,84 @@ Descriptor Walker::FastFolder(int from, std::string_view path) const {
   return Descriptor(RetryInterrupted([&] { return Sys().openat2(from, folder.c_str(), &how); }));
 }
 
+const WalkCache::Entry* WalkCache::Deepest(std::string_view path, Trust trust, size_t& length,
+                                           bool& other_case) const {
+  const Entry* best = nullptr;
+  length = 0;
+  for (size_t i = 0; i < count_; ++i) {
+    const Entry& e = entries_[i];
+    if (trust == Trust::kRootOnly && e.trust != Trust::kRootOnly) continue;
+    for (const std::string* key : {&e.shown, &e.asked}) {
+      if (key->size() > length && path.starts_with(*key)) {
+        best = &e;
+        length = key->size();
+        // Spelled as found, the path holds no other letter case up to there.
+        other_case = key == &e.asked && e.asked != e.shown && e.other_case;
+      }
+    }
+  }
+  return best;
+}
+
+Descriptor WalkCache::Keep(Descriptor folder, std::string asked, std::string shown, bool other_case,
+                           Trust trust) {
+  if (count_ == kMaxEntries || !folder.valid() || folder.get() == AT_FDCWD) return folder;
+  for (std::string* key : {&asked, &shown}) {
+    if (key->empty() || key->back() != '/') *key += '/';
+  }
+  Entry& e = entries_[count_++];
+  e.folder = std::move(folder);
+  e.asked = std::move(asked);
+  e.shown = std::move(shown);
+  e.other_case = other_case;
+  e.trust = trust;
+  return Descriptor::Borrowed(e.folder.get());
+}
+
+void WalkCache::Clear() {
+  for (size_t i = 0; i < count_; ++i) entries_[i] = Entry();
+  count_ = 0;
+}
+
 Walked Walker::Run(int from, std::string_view from_shown, std::string_view path, bool folder_mode,
                    CallSite where) const {
+  // An absolute path from a folder this run already holds, when it can.
+  const bool cached_start = cache_ != nullptr && from == AT_FDCWD && !path.empty() &&
+                            path[0] == '/' && from_shown.empty();
+  const std::string_view folder_part =
+      folder_mode ? path : path.substr(0, path.rfind('/') + 1);  // "" without a slash
+  if (cached_start) {
+    size_t length = 0;
+    bool other_case = false;
+    if (const WalkCache::Entry* held = cache_->Deepest(folder_part, trust_, length, other_case)) {
+      Walked out =
+          Resolve(held->folder.get(), held->shown, path.substr(length), folder_mode, where);
+      out.other_case = out.other_case || other_case;
+      // Kept only a folder reached without a link: its path, as asked and
+      // as found, then names it.
+      if (out.folder_missing == 0 && !out.through_link && out.folder.valid() &&
+          out.folder.get() != held->folder.get()) {
+        const std::string shown_folder =
+            folder_mode ? out.shown : out.shown.substr(0, out.shown.size() - out.name.size());
+        out.folder = cache_->Keep(std::move(out.folder), std::string(folder_part), shown_folder,
+                                  out.other_case, trust_);
+      }
+      return out;
+    }
+  }
+  Walked walked = Resolve(from, from_shown, path, folder_mode, where);
+  if (cached_start && walked.folder_missing == 0 && !walked.through_link && !folder_part.empty()) {
+    const std::string shown_folder =
+        folder_mode ? walked.shown
+                    : walked.shown.substr(0, walked.shown.size() - walked.name.size());
+    walked.folder = cache_->Keep(std::move(walked.folder), std::string(folder_part), shown_folder,
+                                 walked.other_case, trust_);
+  }
+  return walked;
+}
+
+Walked Walker::Resolve(int from, std::string_view from_shown, std::string_view path,
+                       bool folder_mode, CallSite where) const {
   const std::string asked = std::string(from_shown) + std::string(path);  // for messages
   Walked out;
   std::vector<std::string> pending;
@@ -222,6 +298,7 @@ Walked Walker::Run(int from, std::string_view from_shown, std::string_view path,
   int links = 0;
   auto follow = [&](int link, const std::string& link_shown, const struct stat& st) {
     CheckLink(asked, link_shown, st, where);
+    out.through_link = true;
     if (++links > kMaxLinks) FailErrno(ELOOP, asked.c_str(), where);
     std::vector<char> target(static_cast<size_t>(std::max<off_t>(st.st_size, 0)) + PATH_MAX);
     const ssize_t n =

@@ -43,17 +43,53 @@ struct Walked {
   std::string name;   // the last part as it is on disk, or as asked when missing
   std::string shown;  // the path for messages: folders as found, then name
   bool exists = false;
-  struct stat st {};        // of the entry, when it exists (never a link)
-  bool other_case = false;  // some part was found under another letter case
-  int folder_missing = 0;   // ENOENT or ENOTDIR when a folder on the way is missing
+  struct stat st {};          // of the entry, when it exists (never a link)
+  bool other_case = false;    // some part was found under another letter case
+  int folder_missing = 0;     // ENOENT or ENOTDIR when a folder on the way is missing
+  bool through_link = false;  // a link was followed on the way
 };
 
 // Equal but for ASCII letter case, as DOS compares names.
 bool SameIgnoringCase(std::string_view a, std::string_view b);
 
+// The folders a run's walks have opened, each kept open for the run and
+// keyed by its absolute path (as asked, and as found), so that a later
+// walk that shares a prefix starts from the deepest one held instead of
+// from "/". What was checked, by the rules of the walk that opened it, was
+// what was opened, so it holds for the descriptor: a folder opened under
+// Trust::kRootOnly serves both kinds of walk, one opened under
+// kOwnAndRoot only those. A few folders at most: the board's, its data
+// folder, its screen folder.
+class WalkCache {
+ public:
+  struct Entry {
+    Descriptor folder;
+    std::string asked;  // with its closing slash
+    std::string shown;
+    bool other_case = false;
+    Trust trust = Trust::kOwnAndRoot;
+  };
+  // The deepest folder held whose path, as asked or as found, path starts
+  // with (at a part's end); length is how much of path it covers, and
+  // other_case whether that part of path is in another letter case.
+  const Entry* Deepest(std::string_view path, Trust trust, size_t& length, bool& other_case) const;
+  // Keeps folder, and returns the descriptor to use (borrowed from here).
+  // Beyond kMaxEntries the oldest is kept and this one is not.
+  Descriptor Keep(Descriptor folder, std::string asked, std::string shown, bool other_case,
+                  Trust trust);
+  // Closes them all, once nothing opened from them is in use.
+  void Clear();
+
+ private:
+  static constexpr size_t kMaxEntries = 4;
+  Entry entries_[kMaxEntries];
+  size_t count_ = 0;
+};
+
 class Walker {
  public:
-  explicit Walker(Trust trust = Trust::kOwnAndRoot) : trust_(trust) {}
+  explicit Walker(Trust trust = Trust::kOwnAndRoot, WalkCache* cache = nullptr)
+      : trust_(trust), cache_(cache) {}
   Trust trust() const { return trust_; }
 
   // path from the folder from (AT_FDCWD: the current one), shown in
@@ -74,8 +110,11 @@ class Walker {
                          CallSite where = CallSite()) const;
 
  private:
+  // Through the cache, when there is one; Resolve is the walk itself.
   Walked Run(int from, std::string_view from_shown, std::string_view path, bool folder,
              CallSite where) const;
+  Walked Resolve(int from, std::string_view from_shown, std::string_view path, bool folder,
+                 CallSite where) const;
   Descriptor FastFolder(int from, std::string_view path) const;
   // asked is the path the walk was given, which a failure names.
   void CheckFolder(const std::string& asked, const std::string& shown, const struct stat& st,
@@ -86,6 +125,7 @@ class Walker {
                            const std::string& why, uid_t owner, CallSite where) const;
 
   Trust trust_;
+  WalkCache* cache_;  // not owned; outlives the walker and every walk's folder
 };
 
 }  // namespace tvx

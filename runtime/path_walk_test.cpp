@@ -198,5 +198,82 @@ TEST(PathWalk, ARunThatStaysRootTakesOnlyWhatNoOtherAccountCanSteer) {
   }
 }
 
+// Opens that start from "/" or the current folder, counted through the
+// call table: a walk from a held folder makes none.
+int g_opens = 0;
+Walked WalkCounting(const Walker& walker, const std::string& path) {
+  SystemCalls calls = RealSystemCalls();
+  calls.openat = [](int folder, const char* name, int flags, mode_t mode) {
+    if (folder == AT_FDCWD || name[0] == '/') ++g_opens;
+    return RealSystemCalls().openat(folder, name, flags, mode);
+  };
+  calls.openat2 = [](int folder, const char* name, const struct open_how* how) {
+    if (folder == AT_FDCWD || name[0] == '/') ++g_opens;
+    return RealSystemCalls().openat2(folder, name, how);
+  };
+  const testing::ScopedSystemCalls scoped(calls);
+  return walker.Walk(AT_FDCWD, "", path);
+}
+
+// A run's walks share the folders they have opened: a later walk starts
+// from the deepest one held, and ends where a fresh walk would, as the same
+// file under the same name. A folder reached through a link is not held
+// (its path does not name it), nor does one held by the kOwnAndRoot rules
+// serve a run that stays root.
+TEST(PathWalk, ALaterWalkStartsFromTheDeepestFolderHeld) {
+  TempDir dir;
+  ::mkdir((dir / "bbs").c_str(), 0755);
+  ::mkdir((dir / "bbs/Data").c_str(), 0755);
+  ::mkdir((dir / "art").c_str(), 0755);
+  WriteAll(dir / "bbs/Data/user.lst", "users");
+  WriteAll(dir / "art/tvx.ans", "art");
+  ::symlink("../art", (dir / "bbs/screens").c_str());
+  WriteAll(dir / "bbs/CONFIG.BBS", "config");
+  const struct {
+    const char* name;
+    std::string held;  // walked first, as a folder
+    std::string path;  // then this
+    bool from_held;    // the second walk starts from the held folder
+  } kCases[] = {
+      {"a file below the held folder", dir / "bbs/", dir / "bbs/DATA/USER.LST", true},
+      {"a file in it", dir / "bbs/", dir / "bbs/CONFIG.BBS", true},
+      {"asked as the first walk found it", dir / "BBS/", dir / "bbs/Data/user.lst", true},
+      {"a path that only shares part of a name", dir / "bbs/", dir / "bbsx/USER.LST", false},
+      {"through a link, not held", dir / "bbs/screens/", dir / "bbs/screens/TVX.ANS", false},
+  };
+  for (const auto& c : kCases) {
+    WalkCache cache;
+    const Walker walker(Trust::kOwnAndRoot, &cache);
+    const Walked held = walker.WalkFolder(AT_FDCWD, "", c.held);
+    ASSERT_EQ(held.folder_missing, 0) << c.name;
+    g_opens = 0;
+    const Walked later = WalkCounting(walker, c.path);
+    const int opens = g_opens;
+    g_opens = 0;
+    const Walked fresh = WalkCounting(Walker(), c.path);
+    const int fresh_opens = g_opens;
+    EXPECT_EQ(later.shown, fresh.shown) << c.name;
+    EXPECT_EQ(later.exists, fresh.exists) << c.name;
+    EXPECT_EQ(later.st.st_ino, fresh.st.st_ino) << c.name;
+    EXPECT_EQ(later.other_case, fresh.other_case) << c.name;
+    EXPECT_GT(fresh_opens, 0) << c.name;
+    EXPECT_EQ(opens, c.from_held ? 0 : fresh_opens) << c.name;
+  }
+  // The rules of a run that stays root are not met by a folder held under
+  // the others: it is walked again, part by part, and refused as then.
+  if (::geteuid() == 0) {
+    WalkCache cache;
+    Walker(Trust::kOwnAndRoot, &cache).WalkFolder(AT_FDCWD, "", dir / "bbs/");
+    ::chmod(dir.path().c_str(), 0777);  // a folder above it any account may write
+    int failure = 0;
+    try {
+      Walker(Trust::kRootOnly, &cache).Walk(AT_FDCWD, "", dir / "bbs/CONFIG.BBS");
+    } catch (const Failure& f) {
+      failure = f.number();
+    }
+    EXPECT_EQ(failure, 5);
+  }
+}
+
 }  // namespace
 }  // namespace tvx

@@ -133,7 +133,7 @@ TEST(TvxCheck, EndsAsTheRunWouldAndChangesNothing) {
   struct Case {
     const char* name;
     std::function<void(Board&)> setup;
-    int status;
+    int status;             // -1: any failure
     std::string says = "";  // in the check's output
     std::function<void(RunOptions&)> limits = {};
     bool needs_root = false;  // to set the case up
@@ -174,7 +174,9 @@ TEST(TvxCheck, EndsAsTheRunWouldAndChangesNothing) {
        }},
       {"a file-size limit below the screen's size", [](Board&) {}, 101, "",
        [](RunOptions& o) { o.file_size_limit = 4; }},
-      {"eight descriptors", [](Board&) {}, 4, "", [](RunOptions& o) { o.descriptor_limit = 8; }},
+      // Where the run runs out depends on what the test's own process
+      // passes on: any failure, the same for both (4, or 255 at USER.LST).
+      {"eight descriptors", [](Board&) {}, -1, "", [](RunOptions& o) { o.descriptor_limit = 8; }},
       {"a screen with a file capability",
        [](Board&) {},
        0,
@@ -206,7 +208,11 @@ TEST(TvxCheck, EndsAsTheRunWouldAndChangesNothing) {
     const RunResult check = checked.Run(kTvx, check_options);
     EXPECT_EQ(Differences(before, Snapshot(checked.root())), "") << c.name;
     const RunResult real = run.Run(kTvx, run_options);
-    EXPECT_EQ(real.status, c.status) << c.name << ": " << real.output << real.errors;
+    if (c.status >= 0) {
+      EXPECT_EQ(real.status, c.status) << c.name << ": " << real.output << real.errors;
+    } else {
+      EXPECT_NE(real.status, 0) << c.name << ": " << real.output << real.errors;
+    }
     EXPECT_EQ(check.status, real.status) << c.name << ": " << check.output << check.errors;
     if (!c.says.empty()) {
       EXPECT_NE(check.output.find(c.says), std::string::npos) << c.name << ": " << check.output;
