@@ -34,7 +34,8 @@ File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       name_(std::move(other.name_)),
       identity_(other.identity_),
-      identity_known_(std::exchange(other.identity_known_, false)) {}
+      identity_known_(std::exchange(other.identity_known_, false)),
+      at_start_(std::exchange(other.at_start_, false)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -43,6 +44,7 @@ File& File::operator=(File&& other) noexcept {
     name_ = std::move(other.name_);
     identity_ = other.identity_;
     identity_known_ = std::exchange(other.identity_known_, false);
+    at_start_ = std::exchange(other.at_start_, false);
   }
   return *this;
 }
@@ -72,6 +74,7 @@ int File::TryOpenReadWrite(const Walked& walked, File& out, struct stat* opened,
   if (opened != nullptr) *opened = st;
   file.identity_ = {st.st_dev, st.st_ino};
   file.identity_known_ = true;
+  file.at_start_ = true;
   out = std::move(file);
   return 0;
 }
@@ -91,6 +94,7 @@ File File::OpenReadOnly(const Walked& walked, CallSite where) {
   if (!S_ISREG(st.st_mode)) FailErrno(kNotRegularFile, walked.shown.c_str(), where);
   file.identity_ = {st.st_dev, st.st_ino};
   file.identity_known_ = true;
+  file.at_start_ = true;
   return file;
 }
 
@@ -111,6 +115,7 @@ File::Identity File::identity(CallSite where) {
 }
 
 size_t File::ReadUpTo(void* buffer, size_t count, CallSite where) {
+  at_start_ = false;
   auto* bytes = static_cast<uint8_t*>(buffer);
   size_t done = 0;
   while (done < count) {
@@ -126,6 +131,7 @@ size_t File::ReadUpTo(void* buffer, size_t count, CallSite where) {
 }
 
 void File::WriteAll(const void* buffer, size_t count, CallSite where) {
+  at_start_ = false;
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   size_t done = 0;
   while (done < count) {
@@ -141,6 +147,8 @@ void File::WriteAll(const void* buffer, size_t count, CallSite where) {
 }
 
 void File::Seek(uint64_t offset, CallSite where) {
+  if (offset == 0 && at_start_) return;
+  at_start_ = false;
   if (RetryInterrupted([&] { return Sys().lseek(fd_, static_cast<off_t>(offset), SEEK_SET); }) <
       0) {
     FailErrno(errno, name_.c_str(), where);

@@ -80,6 +80,7 @@ class File {
   std::string name_;
   Identity identity_;
   bool identity_known_ = false;
+  bool at_start_ = false;  // just opened: a seek to 0 has nothing to do
 };
 
 }  // namespace tvx

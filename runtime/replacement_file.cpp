@@ -283,14 +283,22 @@ Descriptor ReplacementFile::StandIn(CallSite where) const {
 // none. Other attributes are tried when the run carries them, and a refusal
 // then rewrites in place too.
 std::string ReplacementFile::PrivilegedAttribute(int fd) {
-  char names[4096];
-  const ssize_t size = RetryInterrupted([&] { return Sys().flistxattr(fd, names, sizeof names); });
-  if (size <= 0) return "";  // none, none readable (O_PATH), or too many to tell here
-  for (size_t at = 0; at < static_cast<size_t>(size); at += std::strlen(names + at) + 1) {
-    const std::string_view name(names + at);
-    if (name == "security.capability" || name.starts_with("trusted.")) return std::string(name);
+  std::vector<char> names(4096);
+  const ssize_t size =
+      RetryInterrupted([&] { return Sys().flistxattr(fd, names.data(), names.size()); });
+  if (size < 0) return "";  // none readable (O_PATH), or too many to tell here
+  names.resize(static_cast<size_t>(size));
+  std::string privileged;
+  for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+    const std::string_view name(names.data() + at);
+    if (name == "security.capability" || name.starts_with("trusted.")) {
+      privileged = name;
+      break;
+    }
   }
-  return "";
+  attribute_names_ = std::move(names);  // for CopyAttributes, which need not list them again
+  attributes_listed_ = true;
+  return privileged;
 }
 
 // The new screen's size, which a plan learns by expanding the template
@@ -340,15 +348,22 @@ void ReplacementFile::RefuseForeignHardLink(const struct stat& st, const struct 
 // temporary file, read from the screen as opened. A file system without
 // them has none to carry.
 bool ReplacementFile::CopyAttributes(CallSite where) {
-  std::vector<char> names(1024);
+  std::vector<char> names;
   ssize_t size = 0;
-  for (;;) {
-    size =
-        RetryInterrupted([&] { return Sys().flistxattr(old_.get(), names.data(), names.size()); });
-    if (size >= 0) break;
-    if (errno == ENOTSUP) return true;
-    if (errno != ERANGE) FailErrno(errno, target_.c_str(), where);
-    names.resize(names.size() * 4);
+  if (attributes_listed_) {
+    // Listed already, when the decision looked for privileged ones.
+    names = std::move(attribute_names_);
+    size = static_cast<ssize_t>(names.size());
+  } else {
+    names.resize(1024);
+    for (;;) {
+      size = RetryInterrupted(
+          [&] { return Sys().flistxattr(old_.get(), names.data(), names.size()); });
+      if (size >= 0) break;
+      if (errno == ENOTSUP) return true;
+      if (errno != ERANGE) FailErrno(errno, target_.c_str(), where);
+      names.resize(names.size() * 4);
+    }
   }
   std::vector<char> value(4096);
   for (size_t at = 0; at < static_cast<size_t>(size); at += std::strlen(names.data() + at) + 1) {
@@ -376,6 +391,7 @@ bool ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
   if (!folder_.valid()) Fail(ExitStatus::kPathNotFound, target_, ErrorText(ENOENT), where);
   RemoveLeftoverTemporaries(folder_.get(), in_use_);
   pending_.folder = folder_.get();
+  struct stat made {};  // the new file, as created
   for (int tries = 0;; ++tries) {
     // Short whatever the screen is called, so that a name near the file
     // system's limit still leaves room for it.
@@ -406,8 +422,7 @@ bool ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
     // locked; then the name is no longer this run's to remove.
     if (locked) {
       struct stat by_name {};
-      struct stat by_fd {};
-      if (RetryInterrupted([&] { return Sys().fstat(fd, &by_fd); }) != 0) {
+      if (RetryInterrupted([&] { return Sys().fstat(fd, &made); }) != 0) {
         FailErrno(errno, target_.c_str(), where);
       }
       if (RetryInterrupted([&] {
@@ -416,13 +431,13 @@ bool ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
           errno != ENOENT) {
         FailErrno(errno, temporary_.c_str(), where);
       }
-      if (SameInode(by_name, by_fd)) break;
+      if (SameInode(by_name, made)) break;
     }
     pending_.active = false;
     SetPendingFile(-1, nullptr);
     file_ = File();
   }
-  if (old != nullptr) {
+  if (old != nullptr && (made.st_uid != old->st_uid || made.st_gid != old->st_gid)) {
     // Root keeps the board account's screen the board account's; others
     // may not give a file away, and keep what they may.
     if (RetryInterrupted([&] { return Sys().fchown(file_.fd(), old->st_uid, old->st_gid); }) != 0 &&

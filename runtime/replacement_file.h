@@ -104,7 +104,7 @@ class ReplacementFile {
   [[noreturn]] void FailToWrite(int err, const struct stat& st, CallSite where) const;
   void AskCreate(CallSite where);
   Descriptor StandIn(CallSite where) const;
-  static std::string PrivilegedAttribute(int fd);
+  std::string PrivilegedAttribute(int fd);
   // False when an attribute of old could not be carried over.
   bool CreateTemporary(const struct stat* old, CallSite where);
   bool CopyAttributes(CallSite where);
@@ -117,6 +117,8 @@ class ReplacementFile {
   bool in_place_ = false;
   bool plan_only_ = false;
   uint64_t old_size_ = 0;
+  std::vector<char> attribute_names_;  // the old screen's, once listed
+  bool attributes_listed_ = false;
   std::string plan_;
   // The screen as it was, when there was one; in a plan, what stands for
   // the descriptor the run would hold.

@@ -118,14 +118,18 @@ void OnStop(int) {
 }  // namespace
 
 void InstallBreakHandler() {
-  if (g_wake[0] < 0 && ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
   Install(SIGINT, OnBreak, 0);  // no SA_RESTART: a blocked call ends with EINTR
 }
 bool BreakRequested() { return g_break != 0; }
 void RequestBreak() { g_break = 1; }
 void ClearBreak() { g_break = 0; }
 
-void InstallResizeHandler() { Install(SIGWINCH, OnResize, SA_RESTART); }
+void InstallResizeHandler() {
+  // Only a program that waits for keys needs the wake pipe; a signal
+  // before it exists has set its flag, which the wait looks at first.
+  if (g_wake[0] < 0 && ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
+  Install(SIGWINCH, OnResize, SA_RESTART);
+}
 
 bool TakeResize() {
   const bool resized = g_resized != 0;

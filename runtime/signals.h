@@ -28,7 +28,7 @@ void InstallResizeHandler();
 // last call; clears the flag.
 bool TakeResize();
 // A descriptor that becomes readable when a break or a resize arrives, or
-// -1 before InstallBreakHandler. DrainWake empties it.
+// -1 before InstallResizeHandler. DrainWake empties it.
 int WakeDescriptor();
 void DrainWake();
 
