@@ -213,14 +213,15 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
                                    ? ", trusting only root's folders, links and files"
                                    : ""));
   }
+  // The board's folder, held for the walks to come: the data and screen
+  // folders are often below it.
+  if (board.asked.starts_with("/") && !board.through_link) {
+    board.folder = folders.Keep(std::move(board.folder), board.asked, board.shown, board.other_case,
+                                board.trust);
+  }
   const HostDirectories dirs = LoadHostConfig(console, paths, board, walker, report.access());
   report.Found("CONFIG.BBS", dirs.ConfigShown, dirs.ConfigOtherCase,
                paths.bbs_dir().empty() ? "BBSDIR unset: the current folder" : "from BBSDIR");
-  // CONFIG.BBS was the one file opened in it; the data and screen folders
-  // are often below it.
-  if (board.asked.starts_with("/") && !board.through_link) {
-    folders.Keep(std::move(board.folder), board.asked, board.shown, board.other_case, board.trust);
-  }
   board.folder.Reset();
   paths.LearnHostFolders({dirs.DataDir, dirs.ScreenDir});
   if (const std::string drives = paths.Drives(); !drives.empty()) report.Say("Drives", drives);

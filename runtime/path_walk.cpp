@@ -214,6 +214,16 @@ Descriptor WalkCache::Keep(Descriptor folder, std::string asked, std::string sho
   return Descriptor::Borrowed(e.folder.get());
 }
 
+bool WalkCache::Holds(int fd, Trust trust) const {
+  for (size_t i = 0; i < count_; ++i) {
+    const Entry& e = entries_[i];
+    if (e.folder.get() == fd && (trust != Trust::kRootOnly || e.trust == Trust::kRootOnly)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void WalkCache::Clear() {
   for (size_t i = 0; i < count_; ++i) entries_[i] = Entry();
   count_ = 0;
@@ -285,7 +295,9 @@ Walked Walker::Resolve(int from, std::string_view from_shown, std::string_view p
       shown.clear();
       shown.push_back('/');  // not = "/": GCC 12 -O3 warns falsely there (-Wrestrict)
     }
-    if (trust_ == Trust::kRootOnly) {
+    // The folder the walk starts from, unless it was checked when a walk of
+    // this run opened it.
+    if (trust_ == Trust::kRootOnly && !(cache_ != nullptr && cache_->Holds(cur, trust_))) {
       struct stat st {};
       if (RetryInterrupted([&] { return Sys().fstatat(cur, "", &st, AT_EMPTY_PATH); }) != 0) {
         FailErrno(errno, FolderShown(shown).c_str(), where);

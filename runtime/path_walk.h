@@ -77,6 +77,8 @@ class WalkCache {
   // Beyond kMaxEntries the oldest is kept and this one is not.
   Descriptor Keep(Descriptor folder, std::string asked, std::string shown, bool other_case,
                   Trust trust);
+  // Whether fd is one of the folders held, by walks whose rules meet trust.
+  bool Holds(int fd, Trust trust) const;
   // Closes them all, once nothing opened from them is in use.
   void Clear();
 
