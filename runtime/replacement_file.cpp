@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <stdexcept>
 
 #include "runtime/account_names.h"
 #include "runtime/bounded_lock.h"
@@ -467,7 +468,41 @@ void ReplacementFile::Pending::Drop() {
 
 ReplacementFile::Pending::~Pending() { Drop(); }
 
+namespace {
+
+const char* StateName(ReplacementFile::State state) {
+  switch (state) {
+    case ReplacementFile::State::kPlanned:
+      return "planned";
+    case ReplacementFile::State::kBegun:
+      return "begun";
+    case ReplacementFile::State::kWritten:
+      return "written";
+    case ReplacementFile::State::kCommitted:
+      return "committed";
+    case ReplacementFile::State::kAbandoned:
+      return "abandoned";
+  }
+  return "?";
+}
+
+}  // namespace
+
+void ReplacementFile::Expect(State wanted, const char* step) const {
+  if (state_ == wanted && !plan_only_) return;
+  throw std::logic_error(
+      std::string("programming error: ReplacementFile::") + step + " called on a replacement " +
+      (plan_only_ ? "that is a plan only" : StateName(state_)) + ", not " + StateName(wanted));
+}
+
 void ReplacementFile::Begin(CallSite where) {
+  Expect(State::kPlanned, "Begin");
+  state_ = State::kAbandoned;  // until it is through
+  BeginSteps(where);
+  state_ = State::kBegun;
+}
+
+void ReplacementFile::BeginSteps(CallSite where) {
   if (!in_place_) return;
   // Held until the close after the sync: another run waits, then writes
   // its own whole screen, never a mix of the two; for a bounded time, as
@@ -482,6 +517,12 @@ void ReplacementFile::Begin(CallSite where) {
 }
 
 void ReplacementFile::Commit(CallSite where) {
+  Expect(State::kBegun, "Commit");
+  state_ = State::kAbandoned;  // until it is through
+  CommitSteps(where);
+}
+
+void ReplacementFile::CommitSteps(CallSite where) {
   if (in_place_) {
     const off_t end = RetryInterrupted([&] { return Sys().lseek(file_.fd(), 0, SEEK_CUR); });
     if (end < 0) FailErrno(errno, target_.c_str(), where);
@@ -489,11 +530,14 @@ void ReplacementFile::Commit(CallSite where) {
       FailErrno(errno, target_.c_str(), where);
     }
     file_.Sync(where);
+    state_ = State::kWritten;
     file_.Close(where);
     writing_.reset();
+    state_ = State::kCommitted;
     return;
   }
   file_.Sync(where);
+  state_ = State::kWritten;
   {
     TerminationBlock block;
     // Renamed while still open and locked, so that no clean-up takes it.
@@ -506,6 +550,7 @@ void ReplacementFile::Commit(CallSite where) {
     SetPendingFile(-1, nullptr);
     // The commit point: a termination from here on lets the run finish.
     EnterCommitted();
+    state_ = State::kCommitted;
   }
   // The new screen is in place: what follows cannot take it back.
   try {

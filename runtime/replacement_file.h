@@ -48,6 +48,14 @@ inline constexpr size_t kTemporaryNameLength = sizeof kTemporaryPrefix - 1 + 6;
 
 class ReplacementFile {
  public:
+  // Where a replacement is: made and checked (planned); Begin called, bytes
+  // going in (begun); synced (written); in place for good (committed); or
+  // given up by a failure, the previous screen kept (abandoned). Each step
+  // is taken in one state only: another is a programming error, reported as
+  // such (std::logic_error, the general failure), not as a file's failure.
+  enum class State { kPlanned, kBegun, kWritten, kCommitted, kAbandoned };
+  State state() const { return state_; }
+
   // screen is where the walk to it ended: links, dangling ones too, have
   // been followed to the file to write. Fails as creating it would: 3 for
   // a missing folder, 5 when it is not a regular file or is read-only, 150
@@ -76,12 +84,14 @@ class ReplacementFile {
   // The screen's path, for messages.
   const std::string& shown() const { return target_; }
 
-  // Before the first byte is written: in place, the screen is locked, and
-  // the terminating signals wait, until Commit has synced it.
+  // Before the first byte is written (planned to begun): in place, the
+  // screen is locked, and the terminating signals wait, until Commit has
+  // synced it. Not for a plan, which writes nothing.
   void Begin(CallSite where = CallSite());
-  // Syncs the new bytes and puts them in place. After the rename, a failure
-  // to close or to sync the folder is only a warning: the new screen is in
-  // place, and the run's status says so.
+  // Syncs the new bytes (begun to written) and puts them in place (to
+  // committed). After the rename, a failure to close or to sync the folder
+  // is only a warning: the new screen is in place, and the run's status
+  // says so.
   void Commit(CallSite where = CallSite());
 
  private:
@@ -98,6 +108,10 @@ class ReplacementFile {
   };
 
   void Decide(Walked& screen, CallSite where);
+  // The step, in the state it must be taken in; otherwise a programming error.
+  void Expect(State wanted, const char* step) const;
+  void BeginSteps(CallSite where);
+  void CommitSteps(CallSite where);
   void RefuseForeignHardLink(const struct stat& st, const struct stat& dir, uid_t self,
                              CallSite where);
   [[noreturn]] void FailAsCreating(int err, CallSite where) const;
@@ -116,6 +130,7 @@ class ReplacementFile {
   std::string temporary_;
   bool in_place_ = false;
   bool plan_only_ = false;
+  State state_ = State::kPlanned;
   uint64_t old_size_ = 0;
   std::vector<char> attribute_names_;  // the old screen's, once listed
   bool attributes_listed_ = false;

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include "runtime/bounded_lock.h"
 #include "runtime/failure.h"
 #include "runtime/system_calls.h"
@@ -34,6 +37,7 @@ TEST(ReplacementFile, ReplacesOnlyOnCommitAndKeepsTheMode) {
   ::chmod((dir / "screen").c_str(), 0640);
   {
     ReplacementFile out(dir / "screen");
+    out.Begin();
     out.file().WriteAll("new", 3);
     EXPECT_EQ(ReadAll(dir / "screen"), "old");
     out.Commit();
@@ -75,6 +79,7 @@ TEST(ReplacementFile, ANewFileGetsTheUsualModeUnderTheUmask) {
   const mode_t old_mask = ::umask(027);
   {
     ReplacementFile out(dir / "fresh");
+    out.Begin();
     out.Commit();
   }
   ::umask(old_mask);
@@ -208,6 +213,45 @@ TEST(ReplacementFile, EitherPathClearsAKilledRunsTemporaryFile) {
         in_place ? std::vector<std::string>{"other", "screen"} : std::vector<std::string>{"screen"};
     EXPECT_EQ(dir.List(), left) << in_place;
   }
+}
+
+// Each step in its one state: out of order, a programming error that says
+// so, never a file's failure; the screen stays as it was.
+TEST(ReplacementFile, AStepOutOfOrderIsAProgrammingError) {
+  TempDir dir;
+  WriteAll(dir / "screen", "old");
+  const auto error = [](const std::function<void()>& step) -> std::string {
+    try {
+      step();
+    } catch (const std::logic_error& e) {
+      return e.what();
+    }
+    return "";
+  };
+  {
+    ReplacementFile out(dir / "screen");
+    EXPECT_EQ(out.state(), ReplacementFile::State::kPlanned);
+    EXPECT_EQ(error([&] { out.Commit(); }),
+              "programming error: ReplacementFile::Commit called on a replacement planned, not "
+              "begun");
+    out.Begin();
+    EXPECT_EQ(error([&] { out.Begin(); }),
+              "programming error: ReplacementFile::Begin called on a replacement begun, not "
+              "planned");
+    out.file().WriteAll("new", 3);
+    out.Commit();
+    EXPECT_EQ(out.state(), ReplacementFile::State::kCommitted);
+    EXPECT_EQ(error([&] { out.Commit(); }),
+              "programming error: ReplacementFile::Commit called on a replacement committed, "
+              "not begun");
+  }
+  EXPECT_EQ(ReadAll(dir / "screen"), "new");
+  Walked walked = Walker().Walk(AT_FDCWD, "", dir / "screen");
+  ReplacementFile plan(ReplacementFile::PlanOnly{}, std::move(walked));
+  EXPECT_EQ(error([&] { plan.Begin(); }),
+            "programming error: ReplacementFile::Begin called on a replacement that is a plan "
+            "only, not planned");
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"screen"});
 }
 
 }  // namespace
