@@ -77,14 +77,12 @@ uint64_t CountMapped(File& list, uint64_t from, uint64_t length, std::string_vie
 
 }  // namespace
 
-Census CountUsers(File& user_list, std::string_view area_code, CensusWindows windows) {
+// One census of the first length bytes of the list.
+Census CountOnce(File& user_list, uint64_t length, std::string_view area_code,
+                 CensusWindows windows, AreaCodeCounts* by_code) {
   Census census;
-  const uint64_t length = user_list.Size();
-  // Empty (no record 0) or ending in a partial record.
-  if (length == 0)
-    Fail(ExitStatus::kShortRecord, user_list.name(), "empty: not even its first record is there");
-  if (length % kUserRecordSize != 0)
-    Fail(ExitStatus::kShortRecord, user_list.name(), "ends in a partial record");
+  census.by_code = by_code;
+  if (by_code != nullptr) *by_code = AreaCodeCounts();
   // Record 0 belongs to no user.
   const uint64_t mapped_to =
       CountMapped(user_list, kUserRecordSize, length, area_code, windows, census);
@@ -94,6 +92,32 @@ Census CountUsers(File& user_list, std::string_view area_code, CensusWindows win
     while (!reader.AtEnd()) census.Count(reader.Next(), area_code);
   }
   return census;
+}
+
+Census CountUsers(File& user_list, std::string_view area_code, CensusWindows windows,
+                  AreaCodeCounts* by_code) {
+  uint64_t length = user_list.Size();
+  // Empty: no record 0, nothing to wait for.
+  if (length == 0)
+    Fail(ExitStatus::kShortRecord, user_list.name(), "empty: not even its first record is there");
+  for (int tries = 1;; ++tries) {
+    if (length % kUserRecordSize == 0) {
+      Census census = CountOnce(user_list, length, area_code, windows, by_code);
+      const uint64_t after = user_list.Size();
+      if (after == length) return census;  // the same list from start to end
+      length = after;
+    }
+    if (tries == kListTries) break;
+    const timespec pause{0, kListPauseMs * 1000 * 1000};
+    RetryInterrupted([&] { return Sys().nanosleep(&pause, nullptr); });
+    length = user_list.Size();
+  }
+  Fail(ExitStatus::kShortRecord, user_list.name(),
+       length % kUserRecordSize != 0
+           ? "ends in a partial record, and kept changing for a second: the board may be "
+             "writing it; run again"
+           : "kept changing for a second while it was read: the board may be writing it; run "
+             "again");
 }
 
 }  // namespace tvx

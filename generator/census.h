@@ -9,10 +9,18 @@
 
 namespace tvx {
 
+// Counted users by the area code their phone number starts with: three
+// digits, 000 to 999, in a fixed table. Kept only when asked for (the
+// figures in JSON).
+struct AreaCodeCounts {
+  uint32_t counts[1000] = {};
+};
+
 struct Census {
   int32_t LocalCount = 0;
   int32_t DistantCount = 0;
   int32_t TotalUsers = 0;
+  AreaCodeCounts* by_code = nullptr;  // counted too, when set
   // Counts one user record: a positive status counts, and the first three
   // characters of the phone number decide local or long-distance. Inline:
   // it runs once per record, in the census's own loop.
@@ -31,6 +39,12 @@ struct Census {
       ++LocalCount;
     } else {
       ++DistantCount;
+    }
+    if (by_code != nullptr && length == 3) {
+      const unsigned a = static_cast<unsigned>(phone[0] - '0');
+      const unsigned b = static_cast<unsigned>(phone[1] - '0');
+      const unsigned c = static_cast<unsigned>(phone[2] - '0');
+      if (a < 10 && b < 10 && c < 10) ++by_code->counts[a * 100 + b * 10 + c];
     }
   }
 };
@@ -54,6 +68,17 @@ struct CensusWindows {
 // read in place, without copying them out of the page cache. Where a
 // window cannot be mapped (a file system without mmap, any mmap error),
 // the rest is read through a buffer instead, with the same result.
-Census CountUsers(File& user_list, std::string_view area_code, CensusWindows windows = {});
+//
+// A board may be writing the list while it is read (a multi-node board): a
+// size that is not a whole number of records, or that changed while the
+// list was read, is waited out and the census made again from its start,
+// kListTries times kListPauseMs apart (through the call table's pauses);
+// then 100, with a line that says the list kept changing. So no record is
+// counted twice or left out within one run. by_code, when given, is
+// counted into as well.
+inline constexpr int kListTries = 10;
+inline constexpr long kListPauseMs = 100;
+Census CountUsers(File& user_list, std::string_view area_code, CensusWindows windows = {},
+                  AreaCodeCounts* by_code = nullptr);
 
 }  // namespace tvx

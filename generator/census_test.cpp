@@ -73,6 +73,8 @@ TEST(Census, ComparesTheFirstThreeCharactersOfThePhone) {
 class ListCensus : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
+    // A list that keeps changing is waited out: through the seam, at once.
+    calls_.nanosleep = [](const struct timespec*, struct timespec*) { return 0; };
     if (!GetParam()) {
       calls_.mmap = [](void*, size_t, int, int, int, off_t) -> void* {
         errno = ENODEV;
@@ -252,6 +254,99 @@ TEST(ListCensusCutShort, ABusErrorIsAShortRecord) {
   }
   Sys() = RealSystemCalls();
   EXPECT_EQ(number, 100);
+}
+
+// The users by area code, counted beside the census when asked for: three
+// digits only, as the phone number starts.
+TEST(Census, CountsUsersByTheirAreaCode) {
+  AreaCodeCounts codes;
+  Census census;
+  census.by_code = &codes;
+  for (const auto& [phone, status] :
+       std::vector<std::pair<std::string, int16_t>>{{"609-555-0100", 1},
+                                                    {"6095550100", 1},
+                                                    {"215-555", 1},
+                                                    {"(609) 555", 1},
+                                                    {"00", 1},
+                                                    {"000", 1},
+                                                    {"999-1", 1},
+                                                    {"212", 0}}) {
+    census.Count(UserRecord(phone, status).data(), "609");
+  }
+  EXPECT_EQ(census.TotalUsers, 7);
+  EXPECT_EQ(codes.counts[609], 2u);
+  EXPECT_EQ(codes.counts[215], 1u);
+  EXPECT_EQ(codes.counts[0], 1u);
+  EXPECT_EQ(codes.counts[999], 1u);
+  EXPECT_EQ(codes.counts[212], 0u);  // a status of 0 is no user
+  uint32_t total = 0;
+  for (const uint32_t n : codes.counts) total += n;
+  EXPECT_EQ(total, 5u);  // "(60" and "00" are no codes
+}
+
+// A list the board is writing while it is read: its size, as fstat gives
+// it, changes between the looks the census takes. The census is made
+// again from the start until two looks agree, so each record counts once;
+// a list that never settles fails with 100 after kListTries looks.
+struct Settling {
+  static inline std::vector<off_t> sizes;  // fstat's answers, in turn; then the file's own
+  static inline size_t next = 0;
+  static inline int pauses = 0;
+  static int Fstat(int fd, struct stat* st) {
+    const int rc = RealSystemCalls().fstat(fd, st);
+    if (rc == 0 && S_ISREG(st->st_mode) && next < sizes.size()) st->st_size = sizes[next++];
+    return rc;
+  }
+  static int Pause(const struct timespec*, struct timespec*) {
+    ++pauses;
+    return 0;
+  }
+};
+
+TEST(ListCensusWhileWritten, CountsEachRecordOnceOrSaysTheListKeptChanging) {
+  const off_t r = static_cast<off_t>(kUserRecordSize);
+  std::string list;
+  for (const char* phone : {"", "609", "215", "609"}) list += records::UserRecordBytes(phone, 1);
+  const struct {
+    const char* name;
+    std::vector<off_t> sizes;
+    int failure;
+    int total;  // the users counted
+    int pauses;
+  } kCases[] = {
+      {"settled", {4 * r}, 0, 3, 0},
+      {"a partial record at first", {4 * r - 7, 4 * r}, 0, 3, 1},
+      {"grown while read", {3 * r, 4 * r}, 0, 3, 1},
+      {"never whole", std::vector<off_t>(kListTries + 1, 4 * r - 7), 100, 0, kListTries - 1},
+  };
+  for (const auto& c : kCases) {
+    testing::TempDir dir;
+    WriteAll(dir / "USER.LST", list);
+    File file;
+    ASSERT_EQ(File::TryOpenReadWrite(dir / "USER.LST", file), 0);
+    Settling::sizes = c.sizes;
+    Settling::next = 0;
+    Settling::pauses = 0;
+    const SystemCalls saved = Sys();
+    Sys().fstat = Settling::Fstat;
+    Sys().nanosleep = Settling::Pause;
+    int failure = 0;
+    std::string reason;
+    Census census;
+    try {
+      census = CountUsers(file, "609");
+    } catch (const Failure& f) {
+      failure = f.number();
+      reason = f.reason();
+    }
+    Sys() = saved;
+    EXPECT_EQ(failure, c.failure) << c.name;
+    EXPECT_EQ(census.TotalUsers, c.total) << c.name;
+    EXPECT_EQ(Settling::pauses, c.pauses) << c.name;
+    if (c.failure != 0) {
+      EXPECT_NE(reason.find("kept changing"), std::string::npos) << c.name << ": " << reason;
+    }
+  }
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ const char kHelp[] =
     "  TVX_DRIVE_C    the Linux folder of a DOS drive named in CONFIG.BBS (any letter)\n"
     "  NO_COLOR       no colour in the progress lines\n"
     "  TERM           TERM=dumb: no colour either\n"
+    "  TVX_JSON       a file for the figures in JSON, replaced after the screen\n"
+    "  TVX_HISTORY    a CSV file that each run appends a line of figures to\n"
     "Files:\n"
     "  TVX.CFG        the settings, in the current folder (edit them with tvxcfg)\n"
     "  CONFIG.BBS     the board's, for its data and screen folders\n"
@@ -89,7 +91,14 @@ int main(int argc, char** argv) {
         // keep no capability a parent handed over.
         tvx::BoardFolder board = tvx::OpenBoardFolder(paths.BbsFolder());
         tvx::SettleCapabilities();
-        tvx::StatisticsRun(console, paths, std::move(board), mode);
+        tvx::FigureFiles figures;
+        for (auto [variable, path] : {std::pair{tvx::kJsonVariable, &figures.json},
+                                      std::pair{tvx::kHistoryVariable, &figures.history}}) {
+          if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
+            *path = value;
+          }
+        }
+        tvx::StatisticsRun(console, paths, std::move(board), mode, figures);
       },
       [&] { console.Flush(); });
 }

@@ -4,12 +4,14 @@
 
 #include <array>
 #include <cerrno>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "config/config_record.h"
 #include "generator/census.h"
+#include "generator/figures.h"
 #include "generator/format_percent.h"
 #include "generator/host_files.h"
 #include "generator/host_paths.h"
@@ -18,6 +20,7 @@
 #include "generator/template_codes.h"
 #include "generator/template_expander.h"
 #include "runtime/account_names.h"
+#include "runtime/appended_line.h"
 #include "runtime/buffered_writer.h"
 #include "runtime/diagnostics.h"
 #include "runtime/failure.h"
@@ -198,7 +201,8 @@ void StatisticsRun(Console& console, std::string_view bbs_dir) {
   StatisticsRun(console, paths, OpenBoardFolder(paths.BbsFolder()));
 }
 
-void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMode mode) {
+void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMode mode,
+                   const FigureFiles& figure_files) {
   // The folders the run's walks open, held for the run: declared first,
   // closed last, after every file opened from them.
   WalkCache folders;
@@ -255,6 +259,22 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
     inputs.push_back({"CONFIG.BBS", dirs.ConfigIdentity});
     inputs.push_back({"TVX.CFG", config.identity});
     CheckScreen(console, found.screen, config.record.OutputName.view(), inputs);
+    // The figures' files, walked and checked now, before anything is
+    // written: none may be an input or the screen, nor each other.
+    if (found.screen.exists) {
+      inputs.push_back({"the screen", {found.screen.st.st_dev, found.screen.st.st_ino}});
+    }
+    std::optional<Walked> json;
+    std::optional<Walked> history;
+    if (figure_files.json) {
+      json = walker.Walk(AT_FDCWD, "", *figure_files.json);
+      CheckScreen(console, *json, *figure_files.json, inputs);
+      if (json->exists) inputs.push_back({"TVX_JSON's file", {json->st.st_dev, json->st.st_ino}});
+    }
+    if (figure_files.history) {
+      history = walker.Walk(AT_FDCWD, "", *figure_files.history);
+      CheckScreen(console, *history, *figure_files.history, inputs);
+    }
     std::vector<File::Identity> in_use;
     for (const Input& input : inputs) in_use.push_back(input.identity);
 
@@ -275,7 +295,9 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
     }
     File source = File::OpenReadOnly(found.source);
 
-    const Census census = CountUsers(user_list, config.record.AreaCode.view());
+    AreaCodeCounts codes;  // kept only for the JSON
+    const Census census =
+        CountUsers(user_list, config.record.AreaCode.view(), {}, json ? &codes : nullptr);
     user_list.Close();
 
     if (report.on()) {
@@ -290,6 +312,13 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
       source.Close();
       screen->AskRoom(size.bytes);
       report.Say("Would be", screen->plan());
+      if (json) {
+        const std::string shown = json->shown;
+        report.Say(
+            "JSON",
+            shown + ": " + ReplacementFile(ReplacementFile::PlanOnly{}, std::move(*json)).plan());
+      }
+      if (history) report.Say("History", history->shown + ": " + PlanAppend(*history));
       report.Say("Census", Figures(census));
       report.Say("Checked", "nothing was created, removed or changed");
       return;
@@ -304,6 +333,16 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
     screen->Commit();
     written = screen->shown();
     figures = Figures(census);
+    // After the screen, so that a failure before it writes none of them.
+    const std::string now = IsoTime(std::time(nullptr));
+    if (json) {
+      ReplacementFile figures_file(std::move(*json), in_use);
+      figures_file.Begin();
+      const std::string text = FiguresJson(census, codes, config.record.AreaCode.view(), now);
+      figures_file.file().WriteAll(text.data(), text.size());
+      figures_file.Commit();
+    }
+    if (history) AppendLine(*history, kHistoryHeader, HistoryLine(census, now));
   }
   folders.Clear();  // closed too before the last lines
   console.WriteLine("Done...");

@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -15,9 +17,16 @@ enum class RunMode {
   kCheck,  // tvx --check: the same steps and failures, saying what it finds, writing nothing
 };
 
+// The figures beyond the screen (figures.h), where TVX_JSON and
+// TVX_HISTORY name them: paths from the current folder.
+struct FigureFiles {
+  std::optional<std::string> json;
+  std::optional<std::string> history;
+};
+
 // The same with the board's paths set up from BBSDIR and its folder open
 // (after the switch of account of a run as root).
 void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board,
-                   RunMode mode = RunMode::kWrite);
+                   RunMode mode = RunMode::kWrite, const FigureFiles& figures = {});
 
 }  // namespace tvx

@@ -9,6 +9,8 @@ inline constexpr char kDriveVariablePrefix[] = "TVX_DRIVE_";  // and the drive's
 inline constexpr char kNoColorVariable[] = "NO_COLOR";
 inline constexpr char kTermVariable[] = "TERM";
 inline constexpr char kColorTermVariable[] = "COLORTERM";
+inline constexpr char kJsonVariable[] = "TVX_JSON";
+inline constexpr char kHistoryVariable[] = "TVX_HISTORY";
 
 struct EnvironmentRow {
   const char* name;  // a prefix when it ends in "_": TVX_DRIVE_ with a letter
@@ -19,7 +21,8 @@ struct EnvironmentRow {
 inline constexpr EnvironmentRow kEnvironment[] = {
     {kBbsDirVariable, true, false},    {kDriveVariablePrefix, true, false},
     {kNoColorVariable, true, false},   {kTermVariable, true, true},
-    {kColorTermVariable, false, true},
+    {kColorTermVariable, false, true}, {kJsonVariable, true, false},
+    {kHistoryVariable, true, false},
 };
 
 }  // namespace tvx

@@ -19,6 +19,7 @@
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
 #include "runtime/folder_listing.h"
+#include "runtime/hard_link_rule.h"
 #include "runtime/system_calls.h"
 
 namespace tvx {
@@ -186,7 +187,7 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
     FailErrno(errno, FolderOf(target_).c_str(), where);
   }
   const uid_t self = Sys().geteuid();
-  if (st.st_nlink > 1) RefuseForeignHardLink(st, dir, self, where);
+  CheckHardLinks(target_, st, dir, where);
   const std::string uncarried = self == 0 ? "" : PrivilegedAttribute(old_.get());
   in_place_ = true;
   if (folder_access != 0) {
@@ -321,28 +322,6 @@ void ReplacementFile::AskRoom(uint64_t size, CallSite where) const {
   const uint64_t needed = (grows + block - 1) / block;
   const uint64_t free_blocks = Sys().geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
   if (needed > free_blocks) FailErrno(ENOSPC, target_.c_str(), where);
-}
-
-// The kernel's protected_hardlinks rule, applied by the run: a screen
-// with other hard links may be another account's file that was linked at
-// the screen's name, and is rewritten in place only when it is the run's
-// own, in a folder that no other account may write (root's or the run's,
-// without group or other write bits). Nothing is written otherwise.
-void ReplacementFile::RefuseForeignHardLink(const struct stat& st, const struct stat& dir,
-                                            uid_t self, CallSite where) {
-  const bool own = st.st_uid == self;
-  const bool closed =
-      (dir.st_uid == self || dir.st_uid == 0) && (dir.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-  if (own && closed) return;
-  const std::string links = std::to_string(st.st_nlink) + " hard links";
-  Fail(ExitStatus::kAccessDenied, target_,
-       own ? "has " + links + " and its folder may be written by other accounts, one of which " +
-                 "may have linked it there: nothing written; remove the other links, or keep " +
-                 "the screen in a folder only " + AccountName(self) + " may write"
-           : "belongs to " + AccountName(st.st_uid) + " and has " + links + ": a file of " +
-                 "another account's linked at the screen's name is not written; remove the " +
-                 "link, or run as " + AccountName(st.st_uid),
-       where);
 }
 
 // The old screen's extended attributes (its ACL among them) onto the

@@ -112,8 +112,6 @@ class ReplacementFile {
   void Expect(State wanted, const char* step) const;
   void BeginSteps(CallSite where);
   void CommitSteps(CallSite where);
-  void RefuseForeignHardLink(const struct stat& st, const struct stat& dir, uid_t self,
-                             CallSite where);
   [[noreturn]] void FailAsCreating(int err, CallSite where) const;
   [[noreturn]] void FailToWrite(int err, const struct stat& st, CallSite where) const;
   void AskCreate(CallSite where);

@@ -24,6 +24,7 @@
 #include "editor/configurator.h"
 #include "generator/statistics_run.h"
 #include "runtime/account_switch.h"
+#include "runtime/appended_line.h"
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
 #include "runtime/run_reported.h"
@@ -777,6 +778,34 @@ TEST(FaultInjection, TheEditorsSaveLosesNothing) {
     // close after a complete save may fail with the new bytes in place.
     EXPECT_TRUE(file == before || (fault.op == Op::close && file == good)) << what;
   });
+}
+
+// The history: a line that cannot be written whole (a short write, a full
+// disk) is cut back, so the file holds whole lines only, and the failure
+// is reported; a whole one is synced.
+TEST(FaultInjection, TheHistoryHoldsWholeLinesOnly) {
+  TempDir dir;
+  const std::string before = "time,users\n2026-01-01T00:00:00+00:00,1\n";
+  const std::string line = "2026-12-26T07:45:00+01:00,2\n";
+  for (const int err : {0, ENOSPC, EIO}) {
+    WriteAll(dir / "history.csv", before);
+    int failure = 0;
+    {
+      FaultInjector injector({Op::write, 1, err});
+      try {
+        AppendLine(Walker().Walk(AT_FDCWD, "", dir / "history.csv"), "time,users\n", line);
+      } catch (const Failure& f) {
+        failure = f.number();
+      }
+    }
+    EXPECT_EQ(failure, err == EIO ? ErrorNumber(EIO) : 101) << err;
+    EXPECT_EQ(ReadAll(dir / "history.csv"), before) << err;
+  }
+  AppendLine(Walker().Walk(AT_FDCWD, "", dir / "history.csv"), "time,users\n", line);
+  EXPECT_EQ(ReadAll(dir / "history.csv"), before + line);
+  // A new file: its header and the line, in one write.
+  AppendLine(Walker().Walk(AT_FDCWD, "", dir / "new.csv"), "time,users\n", line);
+  EXPECT_EQ(ReadAll(dir / "new.csv"), "time,users\n" + line);
 }
 
 // A run of tvx in a child process with the program's own handlers, under

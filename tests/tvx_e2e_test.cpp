@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/board.h"
@@ -251,7 +253,9 @@ TEST(Tvx, FailuresEndWithTheReportAndLoseNothing) {
          WriteAll(b.Path("data/USER.LST"),
                   UserListBytes({{"609", 1}, {"609", 1}, {"215", 1}}) + "partial");
        },
-       100, "data/USER.LST: ends in a partial record"},
+       100,
+       "data/USER.LST: ends in a partial record, and kept changing for a second: the board may "
+       "be writing it; run again"},
   };
   for (const Case& c : cases) {
     Board board;
@@ -408,6 +412,118 @@ TEST(Tvx, ReadsOnlyTheFirstHostRecordAndAcceptsAShortOne) {
 // before anything is read or written.
 // After a success, one line on standard error for a log; with -q nothing
 // at all, and after a failure every line as without it.
+// The figures for a web page: TVX_JSON's file holds the screen's figures
+// and the users by area code, and TVX_HISTORY's a line of them for each
+// run, after a header.
+TEST(Tvx, WritesTheFiguresAsJsonAndHistory) {
+  std::vector<User> thousand = {{"record 0", 1}};
+  const char* twelve[] = {"201", "202", "203", "205", "206", "207",
+                          "208", "209", "210", "212", "213", "609"};
+  for (int i = 0; i < 1000; ++i) thousand.push_back({std::string(twelve[i % 12]) + "-555", 1});
+  const struct {
+    const char* name;
+    std::vector<User> users;
+    std::string json;  // after the time
+  } kCases[] = {
+      {"no user counted",
+       {{"record 0", 1}, {"609-555", 0}},
+       R"("users":0,"local":0,"distant":0,"local_percent":0,"distant_percent":0,)"
+       R"("area_code":"609","area_codes":{}})"},
+      {"three codes and phones that start with none",
+       {{"record 0", 1},
+        {"609-555", 1},
+        {"215-555", 1},
+        {"(609) 555", 1},
+        {"212", 1},
+        {"6095550000", 1}},
+       R"("users":5,"local":2,"distant":3,"local_percent":40,"distant_percent":60,)"
+       R"("area_code":"609","area_codes":{"212":1,"215":1,"609":2}})"},
+      {"1,000 users of 12 codes", thousand,
+       R"("users":1000,"local":83,"distant":917,"local_percent":8,"distant_percent":92,)"
+       R"("area_code":"609","area_codes":{"201":84,"202":84,"203":84,"205":84,"206":83,)"
+       R"("207":83,"208":83,"209":83,"210":83,"212":83,"213":83,"609":83}})"},
+  };
+  const std::regex head(R"(^\{"version":1,"time":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[-+]\d\d:\d\d",)");
+  for (const auto& c : kCases) {
+    Board board;
+    board.SetUsers(c.users);
+    RunOptions options = board.DefaultOptions();
+    options.environment["TVX_JSON"] = "figures.json";
+    options.environment["TVX_HISTORY"] = "history.csv";
+    for (int run = 0; run < 2; ++run) ASSERT_EQ(board.Run(kTvx, options).status, 0) << c.name;
+    const std::string json = ReadAll(board.Path("figures.json"));
+    std::smatch time;
+    ASSERT_TRUE(std::regex_search(json, time, head)) << c.name << ": " << json;
+    EXPECT_EQ(json.substr(time.length()), c.json + "\n") << c.name;
+    // The history: its header, then a line for each run, with the JSON's time last.
+    const std::string history = ReadAll(board.Path("history.csv"));
+    const std::string stamp = json.substr(json.find("\"time\":\"") + 8, 25);
+    const std::string figures = std::regex_replace(
+        c.json,
+        std::regex(R"(^"users":(\d+),"local":(\d+),"distant":(\d+),"local_percent":(\d+),)"
+                   R"("distant_percent":(\d+),.*$)"),
+        "$1,$2,$3,$4,$5");
+    EXPECT_TRUE(history.starts_with("time,users,local,distant,local_percent,distant_percent\n"))
+        << history;
+    EXPECT_TRUE(history.ends_with(stamp + "," + figures + "\n")) << c.name << ": " << history;
+    EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 3) << c.name;
+  }
+}
+
+// A run that fails writes no figures: the previous JSON and history stay.
+TEST(Tvx, AFailedRunLeavesTheFiguresAsTheyWere) {
+  Board board;
+  WriteAll(board.Path("figures.json"), "the previous figures");
+  WriteAll(board.Path("history.csv"), "the previous history\n");
+  ::unlink(board.Screen("TVXFRAME.ANS").c_str());
+  RunOptions options = board.DefaultOptions();
+  options.environment["TVX_JSON"] = "figures.json";
+  options.environment["TVX_HISTORY"] = "history.csv";
+  EXPECT_EQ(board.Run(kTvx, options).status, 2);
+  EXPECT_EQ(ReadAll(board.Path("figures.json")), "the previous figures");
+  EXPECT_EQ(ReadAll(board.Path("history.csv")), "the previous history\n");
+  // Nor may a figures file be one the run reads, or the screen.
+  for (const char* name : {"TVX.CFG", "screens/TVX.ANS"}) {
+    Board other;
+    WriteAll(other.Screen("TVX.ANS"), "previous");
+    RunOptions o = other.DefaultOptions();
+    o.environment["TVX_JSON"] = name;
+    const std::string before = ReadAll(other.Path(name));
+    EXPECT_EQ(other.Run(kTvx, o).status, 255) << name;
+    EXPECT_EQ(ReadAll(other.Path(name)), before) << name;
+    EXPECT_EQ(ReadAll(other.Screen("TVX.ANS")), "previous") << name;
+  }
+}
+
+// A web page's reader that parses the JSON while runs replace it never
+// sees it partial: each read is a whole object.
+TEST(Tvx, AReaderNeverSeesTheJsonPartial) {
+  Board board;
+  board.SetUsers(std::vector<User>(40, User{"609-555", 1}));
+  RunOptions options = board.DefaultOptions();
+  options.environment["TVX_JSON"] = "figures.json";
+  ASSERT_EQ(board.Run(kTvx, options).status, 0);
+  std::atomic<bool> done = false;
+  std::atomic<int> reads = 0;
+  std::atomic<int> partial = 0;
+  std::thread reader([&] {
+    while (!done) {
+      const std::string json = ReadAll(board.Path("figures.json"));
+      if (!json.starts_with("{\"version\":1,") || !json.ends_with("}}\n")) ++partial;
+      ++reads;
+    }
+  });
+  for (int run = 0; run < 10; ++run) {
+    EXPECT_EQ(board.Run(kTvx, options).status, 0);
+    // A read between each two runs, whatever the machine's speed.
+    for (const int seen = reads; reads == seen;) std::this_thread::yield();
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(partial, 0);
+  EXPECT_GT(reads, 0);
+}
+
 TEST(Tvx, QuietSaysNothingButAFailure) {
   Board board;
   board.SetUsers({{"", 1}, {"609-555", 1}, {"215", 1}, {"609", 1}});

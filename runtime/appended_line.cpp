@@ -1,0 +1,100 @@
+#include "runtime/appended_line.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "runtime/descriptor.h"
+#include "runtime/error_number.h"
+#include "runtime/failure.h"
+#include "runtime/file.h"
+#include "runtime/hard_link_rule.h"
+#include "runtime/system_calls.h"
+
+namespace tvx {
+namespace {
+
+// What both the append and its plan check first: a folder that is there,
+// and a regular file at the name, if any; and that folder's own look.
+struct stat Checked(const Walked& target, CallSite where) {
+  if (target.folder_missing != 0) {
+    Fail(ExitStatus::kPathNotFound, target.shown, ErrorText(target.folder_missing), where);
+  }
+  if (target.exists && !S_ISREG(target.st.st_mode)) {
+    Fail(ExitStatus::kAccessDenied, target.shown,
+         S_ISDIR(target.st.st_mode) ? "is a folder" : "not a regular file", where);
+  }
+  struct stat folder {};
+  if (RetryInterrupted(
+          [&] { return Sys().fstatat(target.folder.get(), "", &folder, AT_EMPTY_PATH); }) != 0) {
+    FailErrno(errno, target.shown.c_str(), where);
+  }
+  return folder;
+}
+
+}  // namespace
+
+void AppendLine(const Walked& target, std::string_view header, std::string_view line,
+                CallSite where) {
+  const struct stat folder = Checked(target, where);
+  const int folder_fd = target.folder.get();
+  const char* name = target.name.c_str();
+  bool made = false;
+  Descriptor fd(RetryInterrupted([&] {
+    return Sys().openat(folder_fd, name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                        0);
+  }));
+  if (!fd.valid() && errno == ENOENT) {
+    made = true;
+    fd = Descriptor(RetryInterrupted([&] {
+      return Sys().openat(folder_fd, name,
+                          O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    }));
+  }
+  if (!fd.valid()) FailErrno(errno, target.shown.c_str(), where);
+  struct stat st {};
+  if (RetryInterrupted([&] { return Sys().fstat(fd.get(), &st); }) != 0) {
+    FailErrno(errno, target.shown.c_str(), where);
+  }
+  if (!S_ISREG(st.st_mode))
+    Fail(ExitStatus::kAccessDenied, target.shown, "not a regular file", where);
+  CheckHardLinks(target.shown, st, folder, where);
+  // One write: the header too, for a file that holds nothing yet.
+  std::string bytes = st.st_size == 0 ? std::string(header) : std::string();
+  bytes += line;
+  const ssize_t n =
+      RetryInterrupted([&] { return Sys().write(fd.get(), bytes.data(), bytes.size()); });
+  if (n != static_cast<ssize_t>(bytes.size())) {
+    const int err = n < 0 ? errno : ENOSPC;
+    // Whole lines only: what a short write left goes again.
+    RetryInterrupted([&] { return Sys().ftruncate(fd.get(), st.st_size); });
+    if (made && st.st_size == 0) Sys().unlinkat(folder_fd, name, 0);
+    FailErrno(err, target.shown.c_str(), where);
+  }
+  if (RetryInterrupted([&] { return Sys().fsync(fd.get()); }) != 0) {
+    FailErrno(errno, target.shown.c_str(), where);
+  }
+}
+
+std::string PlanAppend(const Walked& target, CallSite where) {
+  const struct stat folder = Checked(target, where);
+  if (!target.exists) {
+    if (RetryInterrupted([&] {
+          return Sys().faccessat(target.folder.get(), ".", W_OK | X_OK, AT_EACCESS);
+        }) != 0) {
+      FailErrno(errno, target.shown.c_str(), where);
+    }
+    return "not there: it would be made, with its header line, and a line appended";
+  }
+  if (RetryInterrupted([&] {
+        return Sys().faccessat(target.folder.get(), target.name.c_str(), W_OK,
+                               AT_EACCESS | AT_SYMLINK_NOFOLLOW);
+      }) != 0) {
+    FailErrno(errno, target.shown.c_str(), where);
+  }
+  CheckHardLinks(target.shown, target.st, folder, where);
+  return "a line would be appended";
+}
+
+}  // namespace tvx

@@ -1,0 +1,25 @@
+#pragma once
+// A line appended to a file (the figures' history), so that a killed or
+// failed run leaves whole lines only: the line goes in one write to a file
+// opened for appending, a short write is cut back to where the file ended,
+// and the file is synced. A new file gets a header line first, in the same
+// write. The file is the one the walk ended at, opened relative to its
+// folder without following a link; one with other hard links must be the
+// run's own in a folder no other account may write (hard_link_rule.h).
+#include <string>
+#include <string_view>
+
+#include "runtime/call_site.h"
+#include "runtime/path_walk.h"
+
+namespace tvx {
+
+void AppendLine(const Walked& target, std::string_view header, std::string_view line,
+                CallSite where = CallSite());
+
+// For tvx --check: what AppendLine would do, failing as it would where it
+// can be asked without writing (a missing folder, not a regular file, no
+// write access, a foreign hard link).
+std::string PlanAppend(const Walked& target, CallSite where = CallSite());
+
+}  // namespace tvx
