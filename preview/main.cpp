@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "preview/png_picture.h"
 #include "preview/preview_filter.h"
 #include "runtime/diagnostics.h"
 #include "runtime/info_arguments.h"
@@ -20,6 +22,7 @@ namespace {
 
 const char kHelp[] =
     "Usage: tvxshow FILE\n"
+    "       tvxshow --png FILE OUT\n"
     "       tvxshow [--help | --version]\n"
     "Shows an ANSI screen in code page 437, such as the one tvx writes, on a UTF-8\n"
     "terminal: its colours and cursor moves pass through, other escape strings are\n"
@@ -53,11 +56,12 @@ int main(int argc, char** argv) {
       status >= 0) {
     return status;
   }
-  if (argc != 2) {
-    tvx::Diagnose("usage: tvxshow FILE");
+  const bool picture = argc >= 2 && std::string_view(argv[1]) == "--png";
+  if (argc != (picture ? 4 : 2)) {
+    tvx::Diagnose("usage: tvxshow FILE, or tvxshow --png FILE OUT");
     return 2;
   }
-  const std::string name = argv[1];
+  const std::string name = argv[picture ? 2 : 1];
   // O_NONBLOCK: a FIFO at the name must not hang the open; only a regular
   // file is shown.
   const int in = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -71,6 +75,14 @@ int main(int argc, char** argv) {
                   (S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file"));
     ::close(in);
     return 1;
+  }
+  if (picture) {
+    ::close(in);
+    if (const std::string why = tvx::MakePicture(name, argv[3]); !why.empty()) {
+      tvx::Diagnose(std::string(argv[3]) + ": " + why);
+      return 1;
+    }
+    return 0;
   }
   // Streamed through fixed buffers: memory does not grow with the screen.
   uint8_t buffer[64 * 1024];

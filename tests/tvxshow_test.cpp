@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 
 #include "tests/support/emulator.h"
@@ -115,6 +116,46 @@ TEST(Tvxshow, StreamsAScreenLargerThanItsMemory) {
   const RunResult run = RunProgram(kTvxshow, options);
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.output, std::string(kSize, ' ') + "\x1b[0m\n");
+}
+
+// tvxshow --png: the screen as libansilove draws it, 80 columns of 8 by 16
+// pixels. Renderings are compared with renderings: text placed by a cursor
+// move is drawn where text placed by blanks is, and a colour changes the
+// picture.
+TEST(Tvxshow, DrawsThePictureAsTheScreenPlacesIt) {
+  TempDir dir;
+  auto draw = [&](const std::string& screen, const std::string& name) {
+    WriteAll(dir / (name + ".ANS"), screen);
+    RunOptions options;
+    options.arguments = {"--png", dir / (name + ".ANS"), dir / (name + ".png")};
+    const RunResult run = RunProgram(kTvxshow, options);
+    if (run.errors.find("built without libansilove") != std::string::npos) return std::string();
+    EXPECT_EQ(run.status, 0) << name << ": " << run.errors;
+    return ReadAll(dir / (name + ".png"));
+  };
+  const std::string moved = draw("\x1b[0;1;33mA\x1b[2;5HB\r\n", "moved");
+  if (moved.empty()) GTEST_SKIP() << "tvxshow built without libansilove";
+  const std::string spaced = draw("\x1b[0;1;33mA\r\n    B\r\n", "spaced");
+  const std::string red = draw("\x1b[0;1;31mA\r\n    B\r\n", "red");
+  EXPECT_EQ(moved, spaced);
+  EXPECT_NE(spaced, red);
+  // The PNG's header: its signature, then width and height (big-endian).
+  ASSERT_GT(spaced.size(), 24u);
+  EXPECT_EQ(spaced.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  auto number = [&](size_t at) {
+    uint32_t n = 0;
+    for (size_t i = 0; i < 4; ++i) n = n << 8 | static_cast<uint8_t>(spaced[at + i]);
+    return n;
+  };
+  EXPECT_EQ(number(16), 640u);
+  EXPECT_EQ(number(20), 2u * 16u);  // two rows
+  // Only a regular file is drawn.
+  RunOptions options;
+  options.arguments = {"--png", "/dev/zero", dir / "zero.png"};
+  const RunResult device = RunProgram(kTvxshow, options);
+  EXPECT_EQ(device.status, 1);
+  EXPECT_EQ(device.errors, "tvxshow: /dev/zero: not a regular file\n");
+  EXPECT_FALSE(Exists(dir / "zero.png"));
 }
 
 }  // namespace
