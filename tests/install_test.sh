@@ -21,6 +21,7 @@ source "$(dirname "$0")/check.sh"
 cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "install failed"; exit 1; }
 for f in bin/tvx bin/tvxcfg bin/tvxshow; do check "$f is a program" test -x "$prefix/$f"; done
 for f in share/man/man1/tvx.1.gz share/man/man1/tvxcfg.1.gz share/man/man1/tvxshow.1.gz \
+         share/man/man5/tvx.cfg.5.gz \
          share/tvx/TVX.CFG share/tvx/TVXFRAME.ANS share/tvx/tvx.service share/tvx/tvx.timer \
          share/tvx/tvx.path share/tvx/tvx@.service share/tvx/tvx@.timer share/tvx/tvx@.path \
          share/tvx/board.conf.example share/doc/tvx/README.md; do
@@ -48,6 +49,10 @@ for page in tvx tvxcfg tvxshow; do
   check "$page.1 has no run-together words in plain text" test -z "$glued"
   check "$page.1 has its sections" bash -c "zcat '$prefix/share/man/man1/$page.1.gz' | \
     groff -man -Tutf8 2>/dev/null | sed 's/.\x08//g' | grep -q 'EXIT STATUS'"
+done
+for page in man5/tvx.cfg.5; do
+  warnings=$(zcat "$prefix/share/man/$page.gz" | groff -ww -man -Tutf8 2>&1 >/dev/null)
+  check "$page renders without warnings" test -z "$warnings"
 done
 
 help=$("$make_board" --help 2>/dev/null)
