@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 
+#include "console/cp437.h"
 #include "tests/support/emulator.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/vt_model.h"
 
 namespace tvx::testing {
 namespace {
@@ -156,6 +159,135 @@ TEST(Tvxshow, DrawsThePictureAsTheScreenPlacesIt) {
   EXPECT_EQ(device.status, 1);
   EXPECT_EQ(device.errors, "tvxshow: /dev/zero: not a regular file\n");
   EXPECT_FALSE(Exists(dir / "zero.png"));
+}
+
+// The browser to render pages with: Debian's headless Chromium, or the
+// full one; "" when neither is installed.
+std::string Browser() {
+  for (const char* name : {"chromium-headless-shell", "chromium"}) {
+    for (const char* folder : {"/usr/bin/", "/usr/local/bin/"}) {
+      const std::string path = std::string(folder) + name;
+      if (::access(path.c_str(), X_OK) == 0) return path;
+    }
+  }
+  return "";
+}
+
+// The PC's colours as a browser reports them.
+std::string Rgb(int colour) {
+  static const char* const kRgb[16] = {
+      "rgb(0, 0, 0)",     "rgb(0, 0, 170)",    "rgb(0, 170, 0)",    "rgb(0, 170, 170)",
+      "rgb(170, 0, 0)",   "rgb(170, 0, 170)",  "rgb(170, 85, 0)",   "rgb(170, 170, 170)",
+      "rgb(85, 85, 85)",  "rgb(85, 85, 255)",  "rgb(85, 255, 85)",  "rgb(85, 255, 255)",
+      "rgb(255, 85, 85)", "rgb(255, 85, 255)", "rgb(255, 255, 85)", "rgb(255, 255, 255)"};
+  return kRgb[colour & 15];
+}
+
+// The first code point of UTF-8 text.
+uint32_t FirstCodePoint(const std::string& text) {
+  const auto b = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  if (b(0) < 0x80) return b(0);
+  if (b(0) < 0xE0) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+  return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+}
+
+// tvxshow --html in a real browser: headless Chromium lays the page out,
+// and a script reads back what shows at the middle of each cell (the
+// character, its colour, its background), which must be what a terminal
+// shows for the same screen: tvxshow's own output replayed in a model of a
+// terminal. For the sample screen, and one placed by cursor moves.
+TEST(Tvxshow, APageShowsWhatTheTerminalShowsCellByCell) {
+  const std::string browser = Browser();
+  if (browser.empty()) GTEST_SKIP() << "no headless Chromium (chromium-headless-shell)";
+  if (ProgramCommand(kTvxshow).size() > 1) GTEST_SKIP() << "the browser is no emulated program";
+  TempDir dir;
+  const struct {
+    const char* name;
+    std::string screen;
+  } kScreens[] = {
+      {"the sample screen", ReadAll(std::string(TVX_SOURCE_DIR) + "/examples/TVXFRAME.ANS")},
+      {"placed by cursor moves",
+       "\x1b[2J\x1b[0;1;33mTop\x1b[10;30H\x1b[0;32mmiddle\x1b[5A\x1b[3Dup\x1b[8B\x1b[2Cdown"
+       "\x1b[1;1H\x1b[0;1;37;44mH\x1b[5;41mB\x1b[0;7mR\x1b[0m\xC9\xCD\xBB\r\n\x1b[24;70Hend"},
+  };
+  const std::string script = R"(<script>
+const cells = document.querySelectorAll('.screen > div > span');
+const first = cells[0].getBoundingClientRect();
+const lines = [];
+for (let row = 0; row < 25; row++) {
+  for (let col = 0; col < 80; col++) {
+    const at = document.elementFromPoint(first.left + (col + 0.5) * first.width,
+                                         first.top + (row + 0.5) * first.height);
+    const style = getComputedStyle(at);
+    lines.push([row + 1, col + 1, at.textContent.codePointAt(0), style.color,
+                style.backgroundColor].join('|'));
+  }
+}
+const out = document.createElement('pre');
+out.id = 'cells';
+out.textContent = lines.join('\n');
+document.body.appendChild(out);
+</script>
+)";
+  for (const auto& c : kScreens) {
+    WriteAll(dir / "SCREEN.ANS", c.screen);
+    RunOptions options;
+    options.arguments = {"--html", dir / "SCREEN.ANS", dir / "screen.html"};
+    ASSERT_EQ(RunProgram(kTvxshow, options).status, 0) << c.name;
+    // What a terminal shows: the preview, replayed.
+    RunOptions preview;
+    preview.arguments = {dir / "SCREEN.ANS"};
+    VtModel terminal(8);
+    terminal.Feed(RunProgram(kTvxshow, preview).output);
+    std::string page = ReadAll(dir / "screen.html");
+    page.insert(page.rfind("</body>"), script);
+    WriteAll(dir / "measured.html", page);
+    RunOptions render;
+    render.arguments = {"--headless",
+                        "--disable-gpu",
+                        "--no-first-run",
+                        "--disable-background-networking",
+                        "--disable-component-update",
+                        "--disable-sync",
+                        "--user-data-dir=" + dir / "profile",
+                        "--window-size=1400,1000",
+                        "--dump-dom",
+                        "file://" + dir / "measured.html"};
+    if (::geteuid() == 0) render.arguments.insert(render.arguments.begin(), "--no-sandbox");
+    const RunResult shown = RunProgram(browser, render);
+    const size_t from = shown.output.find("<pre id=\"cells\">");
+    ASSERT_NE(from, std::string::npos) << c.name << ": " << shown.errors;
+    std::istringstream lines(
+        shown.output.substr(from + 16, shown.output.find("</pre>", from) - from - 16));
+    int compared = 0;
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream fields(line);
+      std::string row, col, code, fg, bg;
+      std::getline(fields, row, '|');
+      std::getline(fields, col, '|');
+      std::getline(fields, code, '|');
+      std::getline(fields, fg, '|');
+      std::getline(fields, bg, '|');
+      const int x = std::stoi(col), y = std::stoi(row);
+      const uint8_t ch = terminal.Char(x, y);
+      const uint8_t attr = terminal.Attr(x, y);
+      std::string glyph;
+      AppendCp437Glyph(glyph, ch);
+      const std::string where = std::string(c.name) + " at " + row + "," + col;
+      const bool blank = ch == ' ';
+      const uint32_t shown_code = static_cast<uint32_t>(std::stoul(code));
+      EXPECT_TRUE(blank ? shown_code == 32 || shown_code == 160
+                        : shown_code == FirstCodePoint(glyph))
+          << where << ": " << shown_code << " for " << int{ch};
+      if (!blank) {
+        EXPECT_EQ(fg, Rgb(attr & 15)) << where;
+      }
+      EXPECT_EQ(bg, Rgb(((attr >> 4) & 7) | ((attr & 0x80) != 0 ? 8 : 0))) << where;
+      ++compared;
+    }
+    EXPECT_EQ(compared, 80 * 25) << c.name;
+    EXPECT_FALSE(terminal.error()) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+#include "preview/html_page.h"
+
+#include "console/cp437.h"
+
+namespace tvx {
+namespace {
+
+// The PC's 16 colours, as VGA shows them.
+constexpr const char* kPalette[16] = {
+    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else if (c == '&') {
+      out += "&amp;";
+    } else if (c == '"') {
+      out += "&quot;";
+    } else {
+      out += c;
+    }
+  }
+}
+
+}  // namespace
+
+std::string HtmlPage(const CellMemory& cells, const std::string& title) {
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+  AppendEscaped(page, title);
+  page +=
+      "</title>\n<style>\n"
+      "body { background: #000; margin: 1em; }\n"
+      ".screen { font: 16px/1 \"DejaVu Sans Mono\", monospace; white-space: pre; }\n"
+      ".screen div { height: 1em; }\n"
+      ".screen span { display: inline-block; width: 1ch; height: 1em; overflow: hidden; }\n";
+  for (int i = 0; i < 16; ++i) {
+    page += ".f" + std::to_string(i) + " { color: " + kPalette[i] + "; }\n";
+    page += ".b" + std::to_string(i) + " { background: " + kPalette[i] + "; }\n";
+  }
+  // No text between the rows: in a white-space: pre block it would be a
+  // row of its own.
+  page += "</style>\n</head>\n<body>\n<div class=\"screen\">";
+  for (int row = 1; row <= kRows; ++row) {
+    page += "<div>";
+    for (int col = 1; col <= kColumns; ++col) {
+      const size_t at = CellOffset(col, row);
+      const uint8_t attr = cells[at + 1];
+      page += "<span class=\"f" + std::to_string(attr & 0x0F) + " b" + std::to_string(attr >> 4) +
+              "\">";
+      std::string glyph;
+      AppendCp437Glyph(glyph, cells[at]);
+      AppendEscaped(page, glyph);
+      page += "</span>";
+    }
+    page += "</div>";
+  }
+  page += "</div>\n</body>\n</html>\n";
+  return page;
+}
+
+}  // namespace tvx
