@@ -41,6 +41,7 @@ void BM_ExpandTemplate(benchmark::State& state) {
 }
 BENCHMARK(BM_ExpandTemplate);
 
+// state.range(0): 1 also counts the users by area code (the JSON's table).
 void BM_CensusPerRecord(benchmark::State& state) {
   constexpr size_t kRecords = 256;
   std::vector<uint8_t> records(kRecords * tvx::kUserRecordSize, 0);
@@ -52,14 +53,17 @@ void BM_CensusPerRecord(benchmark::State& state) {
     std::copy(phone.begin(), phone.end(), r + tvx::kPhoneOffset + 1);
     r[tvx::kStatusOffset] = static_cast<uint8_t>(i % 3);
   }
+  tvx::AreaCodeCounts codes;
   for (auto _ : state) {
     tvx::Census census;
+    if (state.range(0) != 0) census.by_code = &codes;
     for (size_t i = 0; i < kRecords; ++i) census.Count(&records[i * tvx::kUserRecordSize], "609");
     benchmark::DoNotOptimize(census);
+    benchmark::DoNotOptimize(codes);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRecords));
 }
-BENCHMARK(BM_CensusPerRecord);
+BENCHMARK(BM_CensusPerRecord)->Arg(0)->Arg(1);
 
 void BM_UncrunchLogo(benchmark::State& state) {
   tvx::CellMemory cells{};
