@@ -173,11 +173,15 @@ void Walker::CheckSteeringFile(const std::string& shown, const struct stat& open
 // part, which finds and names any cause.
 Descriptor Walker::FastFolder(int from, std::string_view path) const {
   if (trust_ == Trust::kRootOnly || path.empty()) return Descriptor();
+  // A kernel without openat2 says so once in a run (ENOSYS): not asked again.
+  if (cache_ != nullptr && cache_->no_openat2) return Descriptor();
   open_how how{};
   how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
   how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
   const std::string folder(path);
-  return Descriptor(RetryInterrupted([&] { return Sys().openat2(from, folder.c_str(), &how); }));
+  Descriptor fd(RetryInterrupted([&] { return Sys().openat2(from, folder.c_str(), &how); }));
+  if (!fd.valid() && errno == ENOSYS && cache_ != nullptr) cache_->no_openat2 = true;
+  return fd;
 }
 
 const WalkCache::Entry* WalkCache::Deepest(std::string_view path, Trust trust, size_t& length,

@@ -81,6 +81,8 @@ class WalkCache {
   bool Holds(int fd, Trust trust) const;
   // Closes them all, once nothing opened from them is in use.
   void Clear();
+  // The kernel answered openat2 with ENOSYS: this run walks part by part.
+  bool no_openat2 = false;
 
  private:
   static constexpr size_t kMaxEntries = 4;

@@ -275,5 +275,29 @@ TEST(PathWalk, ALaterWalkStartsFromTheDeepestFolderHeld) {
   }
 }
 
+// A kernel without openat2: asked once in a run, then every walk goes part
+// by part, to the same end.
+TEST(PathWalk, AKernelWithoutOpenat2IsAskedOnceARun) {
+  TempDir dir;
+  ::mkdir((dir / "bbs").c_str(), 0755);
+  ::mkdir((dir / "data").c_str(), 0755);
+  WriteAll(dir / "data/USER.LST", "");
+  static int asked = 0;
+  asked = 0;
+  SystemCalls calls = RealSystemCalls();
+  calls.openat2 = [](int, const char*, const struct open_how*) {
+    ++asked;
+    errno = ENOSYS;
+    return -1;
+  };
+  const testing::ScopedSystemCalls scoped(calls);
+  WalkCache cache;
+  const Walker walker(Trust::kOwnAndRoot, &cache);
+  EXPECT_EQ(walker.WalkFolder(AT_FDCWD, "", dir / "bbs/").shown, dir / "bbs/");
+  EXPECT_EQ(walker.Walk(AT_FDCWD, "", dir / "data/USER.LST").shown, dir / "data/USER.LST");
+  EXPECT_TRUE(walker.Walk(AT_FDCWD, "", dir / "data/USER.LST").exists);
+  EXPECT_EQ(asked, 1);
+}
+
 }  // namespace
 }  // namespace tvx
