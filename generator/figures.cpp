@@ -37,30 +37,49 @@ std::string IsoTime(std::time_t when) {
   ::localtime_r(&when, &local);
   char text[40];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-  std::string iso = text;  // +0100: the offset takes a colon in ISO 8601's extended form
-  if (iso.size() >= 5) iso.insert(iso.size() - 2, ":");
+  // +0100: the offset takes a colon in ISO 8601's extended form. Joined
+  // from its two halves: GCC 12 at -O3 warns falsely (-Wrestrict) of an
+  // insert into the string.
+  const std::string_view whole(text);
+  if (whole.size() < 5) return std::string(whole);
+  std::string iso(whole.substr(0, whole.size() - 2));
+  iso += ':';
+  iso += whole.substr(whole.size() - 2);
   return iso;
 }
 
 std::string FiguresJson(const Census& census, const AreaCodeCounts& codes,
                         std::string_view area_code, const std::string& time) {
-  std::string json =
-      "{\"version\":" + std::to_string(kFiguresVersion) + ",\"time\":\"" + time +
-      "\",\"users\":" + std::to_string(census.TotalUsers) +
-      ",\"local\":" + std::to_string(census.LocalCount) +
-      ",\"distant\":" + std::to_string(census.DistantCount) +
-      ",\"local_percent\":" + FormatPercent(census.LocalCount, census.TotalUsers) +
-      ",\"distant_percent\":" + FormatPercent(census.DistantCount, census.TotalUsers) +
-      ",\"area_code\":" + JsonString(area_code) + ",\"area_codes\":{";
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) of
+  // the temporaries of a chain of +.
+  std::string json = "{\"version\":";
+  json += std::to_string(kFiguresVersion);
+  json += ",\"time\":\"";
+  json += time;
+  json += "\",\"users\":";
+  json += std::to_string(census.TotalUsers);
+  json += ",\"local\":";
+  json += std::to_string(census.LocalCount);
+  json += ",\"distant\":";
+  json += std::to_string(census.DistantCount);
+  json += ",\"local_percent\":";
+  json += FormatPercent(census.LocalCount, census.TotalUsers);
+  json += ",\"distant_percent\":";
+  json += FormatPercent(census.DistantCount, census.TotalUsers);
+  json += ",\"area_code\":";
+  json += JsonString(area_code);
+  json += ",\"area_codes\":{";
   bool first = true;
   for (int code = 0; code < 1000; ++code) {
     if (codes.counts[code] == 0) continue;
-    char key[8];
-    std::snprintf(key, sizeof key, "\"%03d\"", code);
-    json += (first ? "" : ",") + std::string(key) + ":" + std::to_string(codes.counts[code]);
+    char key[16];
+    std::snprintf(key, sizeof key, "%s\"%03d\":", first ? "" : ",", code);
+    json += key;
+    json += std::to_string(codes.counts[code]);
     first = false;
   }
-  return json + "}}\n";
+  json += "}}\n";
+  return json;
 }
 
 std::string HistoryLine(const Census& census, const std::string& time) {
