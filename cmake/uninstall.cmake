@@ -13,6 +13,22 @@ foreach(file IN LISTS files)
     file(REMOVE "${path}")
   endif()
 endforeach()
+# The folders the install made, when nothing is left in them, deepest
+# first (the install wrote them down before it put any file in).
+set(made_list "${CMAKE_CURRENT_BINARY_DIR}/install_made_folders.txt")
+if(EXISTS "${made_list}")
+  file(READ "${made_list}" made)
+  foreach(folder IN LISTS made)
+    set(path "$ENV{DESTDIR}${folder}")
+    if(IS_DIRECTORY "${path}")
+      file(GLOB left "${path}/*")
+      if(NOT left)
+        message(STATUS "Removing ${path}")
+        file(REMOVE_RECURSE "${path}")  # empty: only the folder itself goes
+      endif()
+    endif()
+  endforeach()
+endif()
 # The project's own folders (share/tvx, share/doc/tvx), when nothing else
 # is left in them.
 foreach(file IN LISTS files)

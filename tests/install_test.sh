@@ -27,6 +27,10 @@ for f in share/man/man1/tvx.1.gz share/man/man1/tvxcfg.1.gz share/man/man1/tvxsh
          share/tvx/board.conf.example share/doc/tvx/README.md; do
   check "$f is installed" test -s "$prefix/$f"
 done
+# Nothing that only a Debian package has.
+for f in share/lintian share/doc/tvx/changelog.Debian.gz; do
+  check "$f is not installed" test ! -e "$prefix/$f"
+done
 # The files name this install's folders, not some other prefix's. (The build
 # was configured for its own prefix; the pages must name that one.)
 configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
@@ -75,5 +79,9 @@ left=$(find "$prefix" -type f)
 check "the uninstall target removes every installed file" test -z "$left"
 [ -z "$left" ] || echo "left: $left"
 check "and the project's own folders" test ! -e "$prefix/share/tvx" -a ! -e "$prefix/share/doc/tvx"
+# The prefix was empty: every folder in it was the install's, and goes.
+left=$(find "$prefix" -mindepth 1 | sort)
+check "and every folder it made, left empty" test -z "$left"
+[ -z "$left" ] || echo "left: $left"
 
 summary
