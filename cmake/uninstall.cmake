@@ -1,6 +1,16 @@
 # The uninstall target: removes every file the last `cmake --install` of
 # this build put in place, as its install_manifest.txt lists them, then the
 # folders of this project's own that are left empty.
+function(remove_if_empty folder)
+  if(IS_DIRECTORY "${folder}")
+    file(GLOB left "${folder}/*")
+    if(NOT left)
+      message(STATUS "Removing ${folder}")
+      file(REMOVE_RECURSE "${folder}")  # empty: only the folder itself goes
+    endif()
+  endif()
+endfunction()
+
 set(manifest "${CMAKE_CURRENT_BINARY_DIR}/install_manifest.txt")
 if(NOT EXISTS "${manifest}")
   message(FATAL_ERROR "nothing to uninstall: ${manifest} is missing (run cmake --install first)")
@@ -19,14 +29,7 @@ set(made_list "${CMAKE_CURRENT_BINARY_DIR}/install_made_folders.txt")
 if(EXISTS "${made_list}")
   file(READ "${made_list}" made)
   foreach(folder IN LISTS made)
-    set(path "$ENV{DESTDIR}${folder}")
-    if(IS_DIRECTORY "${path}")
-      file(GLOB left "${path}/*")
-      if(NOT left)
-        message(STATUS "Removing ${path}")
-        file(REMOVE_RECURSE "${path}")  # empty: only the folder itself goes
-      endif()
-    endif()
+    remove_if_empty("$ENV{DESTDIR}${folder}")
   endforeach()
 endif()
 # The project's own folders (share/tvx, share/doc/tvx), when nothing else
@@ -34,11 +37,7 @@ endif()
 foreach(file IN LISTS files)
   get_filename_component(folder "$ENV{DESTDIR}${file}" DIRECTORY)
   get_filename_component(name "${folder}" NAME)
-  if(name STREQUAL "tvx" AND IS_DIRECTORY "${folder}")
-    file(GLOB left "${folder}/*")
-    if(NOT left)
-      message(STATUS "Removing ${folder}")
-      file(REMOVE_RECURSE "${folder}")  # empty: only the folder itself goes
-    endif()
+  if(name STREQUAL "tvx")
+    remove_if_empty("${folder}")
   endif()
 endforeach()

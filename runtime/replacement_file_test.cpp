@@ -31,6 +31,21 @@ int FailureOf(const std::function<void()>& action) {
   return 0;
 }
 
+// A whole replacement of path by bytes: its failure's number and reason,
+// 0 when it went through.
+int Replace(const std::string& path, const std::string& bytes, std::string& reason) {
+  try {
+    ReplacementFile out(path);
+    out.Begin();
+    out.file().WriteAll(bytes.data(), bytes.size());
+    out.Commit();
+  } catch (const Failure& f) {
+    reason = f.reason();
+    return f.number();
+  }
+  return 0;
+}
+
 TEST(ReplacementFile, ReplacesOnlyOnCommitAndKeepsTheMode) {
   TempDir dir;
   WriteAll(dir / "screen", "old");
@@ -122,16 +137,7 @@ TEST(ReplacementFile, AHardLinkedScreenIsWrittenOnlyWhenNoOtherAccountCouldHaveL
     ASSERT_EQ(::chown(screen.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
     ::chmod((dir / "screens").c_str(), c.folder_mode);
     std::string reason;
-    int failure = 0;
-    try {
-      ReplacementFile out(screen);
-      out.Begin();
-      out.file().WriteAll("new", 3);
-      out.Commit();
-    } catch (const Failure& f) {
-      failure = f.number();
-      reason = f.reason();
-    }
+    const int failure = Replace(screen, "new", reason);
     EXPECT_EQ(failure, c.failure) << c.name;
     EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
     EXPECT_EQ(ReadAll(dir / "other"), c.failure == 0 ? "new" : "old") << c.name;
@@ -165,17 +171,8 @@ TEST(ReplacementFile, AHeldLockIsWaitedForABoundedTimeAndItsHolderNamed) {
     ASSERT_EQ(::flock(LockSeam::holder, LOCK_EX), 0);
     const SystemCalls saved = Sys();
     Sys().nanosleep = LockSeam::Pause;
-    int failure = 0;
     std::string reason;
-    try {
-      ReplacementFile out(dir / "screen");
-      out.Begin();
-      out.file().WriteAll("new", 3);
-      out.Commit();
-    } catch (const Failure& f) {
-      failure = f.number();
-      reason = f.reason();
-    }
+    const int failure = Replace(dir / "screen", "new", reason);
     Sys() = saved;
     if (LockSeam::holder >= 0) ::close(LockSeam::holder);
     if (release_after > 0) {
