@@ -93,8 +93,8 @@ std::set<std::string> HelpStatuses(const std::string& program) {
 TEST(Documentation, EachProgramsStatusesAreTheTablesEverywhere) {
   const std::set<std::string> tvx = Statuses(true);
   const std::set<std::string> tvxcfg = Statuses(false);
-  EXPECT_EQ(FirstCells(Section(Read("README.md"), "## Exit statuses of tvx", "## ")), tvx)
-      << "README.md, Exit statuses of tvx";
+  EXPECT_EQ(FirstCells(Section(Read("docs/reference.md"), "## Exit statuses of tvx", "## ")), tvx)
+      << "docs/reference.md, Exit statuses of tvx";
   // Each manual page's list has its statuses and the lines under them.
   std::set<std::string> in_tvx1 = Terms(Section(Read("man/tvx.1.in"), ".SH EXIT STATUS", ".SH "));
   std::set<std::string> in_tvxcfg1 =
@@ -110,10 +110,10 @@ TEST(Documentation, TheTemplateCodesAreTheTablesEverywhere) {
   for (const TemplateCode& row : kTemplateCodes) codes.insert(std::string(row.code.data(), 2));
   std::set<std::string> in_readme;
   for (const std::string& cell :
-       FirstCells(Section(Read("README.md"), "## Template codes", "## "))) {
+       FirstCells(Section(Read("docs/reference.md"), "## Template codes", "## "))) {
     in_readme.insert(std::regex_replace(cell, std::regex("^`\\\\\\|(..)`$"), "$1"));
   }
-  EXPECT_EQ(in_readme, codes) << "README.md, Template codes";
+  EXPECT_EQ(in_readme, codes) << "docs/reference.md, Template codes";
   std::set<std::string> in_man;
   for (const std::string& term :
        Terms(Section(Read("man/tvx.1.in"), ".SH TEMPLATE CODES", ".SH "))) {
@@ -156,6 +156,25 @@ TEST(Documentation, EachProgramsVariablesAreTheTablesEverywhere) {
       in_man.insert(std::regex_replace(term, std::regex(" L$"), ""));
     }
     EXPECT_EQ(in_man, read) << page << ", ENVIRONMENT";
+  }
+}
+
+// Every link of the README and of the pages it links to leads to a file
+// that is there: the pages under docs/, the picture, the README itself.
+TEST(Documentation, EveryLinkLeadsToAFile) {
+  for (const std::string page : {"README.md", "docs/reference.md", "docs/safety.md",
+                                 "docs/performance.md", "docs/development.md"}) {
+    const std::string text = Read(page);
+    const std::string folder = page.substr(0, page.rfind('/') + 1);
+    const std::regex link(R"(\]\(([^)#:]+)(#[^)]*)?\))");
+    int links = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), link);
+         it != std::sregex_iterator(); ++it) {
+      const std::string target = folder + (*it)[1].str();
+      EXPECT_TRUE(std::ifstream(kSource + "/" + target).good()) << page << " links to " << target;
+      ++links;
+    }
+    EXPECT_GT(links, 0) << page;
   }
 }
 
