@@ -334,7 +334,8 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
     written = screen->shown();
     figures = Figures(census);
     // After the screen, so that a failure before it writes none of them.
-    const std::string now = IsoTime(std::time(nullptr));
+    // The time only when asked for: the zone's file is read for it.
+    const std::string now = json || history ? IsoTime(std::time(nullptr)) : std::string();
     if (json) {
       ReplacementFile figures_file(std::move(*json), in_use);
       figures_file.Begin();
