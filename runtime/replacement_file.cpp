@@ -188,7 +188,7 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
   }
   const uid_t self = Sys().geteuid();
   CheckHardLinks(target_, st, dir, where);
-  const std::string uncarried = self == 0 ? "" : PrivilegedAttribute(old_.get());
+  const std::string uncarried = self == 0 ? "" : PrivilegedAttribute(old_.get(), where);
   in_place_ = true;
   if (folder_access != 0) {
     plan_ = "rewritten in place: its folder may not be written by this account";
@@ -284,11 +284,17 @@ Descriptor ReplacementFile::StandIn(CallSite where) const {
 // a file capability (CAP_SETFCAP) or a trusted one (CAP_SYS_ADMIN); "" for
 // none. Other attributes are tried when the run carries them, and a refusal
 // then rewrites in place too.
-std::string ReplacementFile::PrivilegedAttribute(int fd) {
+std::string ReplacementFile::PrivilegedAttribute(int fd, CallSite where) {
   std::vector<char> names(4096);
   const ssize_t size =
       RetryInterrupted([&] { return Sys().flistxattr(fd, names.data(), names.size()); });
-  if (size < 0) return "";  // none readable (O_PATH), or too many to tell here
+  if (size < 0) {
+    // None (ENOTSUP), none readable (O_PATH: EBADF), or too many to tell
+    // here (ERANGE: the copy lists them again); any other answer is the
+    // screen's failure, as the copy's would be.
+    if (errno == ENOTSUP || errno == EBADF || errno == ERANGE) return "";
+    FailErrno(errno, target_.c_str(), where);
+  }
   names.resize(static_cast<size_t>(size));
   std::string privileged;
   for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {

@@ -116,7 +116,7 @@ class ReplacementFile {
   [[noreturn]] void FailToWrite(int err, const struct stat& st, CallSite where) const;
   void AskCreate(CallSite where);
   Descriptor StandIn(CallSite where) const;
-  std::string PrivilegedAttribute(int fd);
+  std::string PrivilegedAttribute(int fd, CallSite where);
   // False when an attribute of old could not be carried over.
   bool CreateTemporary(const struct stat* old, CallSite where);
   bool CopyAttributes(CallSite where);

@@ -127,7 +127,8 @@ TEST(ReplacementFile, AHardLinkedScreenIsWrittenOnlyWhenNoOtherAccountCouldHaveL
        "belongs to nobody and has 2 hard links"},
   };
   for (const auto& c : kCases) {
-    if (c.owner != ::geteuid() && !root) continue;  // only root can give a file away
+    // Only root can give a file away (and a run as nobody owns nobody's).
+    if (c.owner == 65534 && !root) continue;
     TempDir dir;
     ::mkdir((dir / "screens").c_str(), 0755);
     const std::string screen = dir / "screens/screen";
