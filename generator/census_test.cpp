@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -289,12 +290,14 @@ TEST(Census, CountsUsersByTheirAreaCode) {
 // again from the start until two looks agree, so each record counts once;
 // a list that never settles fails with 100 after kListTries looks.
 struct Settling {
-  static inline std::vector<off_t> sizes;  // fstat's answers, in turn; then the file's own
+  static inline std::vector<off_t> sizes;  // fstat's answers, in turn; then the last again
   static inline size_t next = 0;
   static inline int pauses = 0;
   static int Fstat(int fd, struct stat* st) {
     const int rc = RealSystemCalls().fstat(fd, st);
-    if (rc == 0 && S_ISREG(st->st_mode) && next < sizes.size()) st->st_size = sizes[next++];
+    if (rc == 0 && S_ISREG(st->st_mode) && !sizes.empty()) {
+      st->st_size = sizes[std::min(next++, sizes.size() - 1)];
+    }
     return rc;
   }
   static int Pause(const struct timespec*, struct timespec*) {
@@ -317,7 +320,7 @@ TEST(ListCensusWhileWritten, CountsEachRecordOnceOrSaysTheListKeptChanging) {
       {"settled", {4 * r}, 0, 3, 0},
       {"a partial record at first", {4 * r - 7, 4 * r}, 0, 3, 1},
       {"grown while read", {3 * r, 4 * r}, 0, 3, 1},
-      {"never whole", std::vector<off_t>(kListTries + 1, 4 * r - 7), 100, 0, kListTries - 1},
+      {"never whole", {4 * r - 7}, 100, 0, kListTries - 1},
   };
   for (const auto& c : kCases) {
     testing::TempDir dir;
