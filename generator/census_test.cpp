@@ -344,7 +344,9 @@ TEST(ListCensusWhileWritten, CountsEachRecordOnceOrSaysTheListKeptChanging) {
     }
     Sys() = saved;
     EXPECT_EQ(failure, c.failure) << c.name;
-    EXPECT_EQ(census.TotalUsers, c.total) << c.name;
+    if (c.failure == 0) {
+      EXPECT_EQ(census.TotalUsers, c.total) << c.name;  // after a failure: no census
+    }
     EXPECT_EQ(Settling::pauses, c.pauses) << c.name;
     if (c.failure != 0) {
       EXPECT_NE(reason.find("kept changing"), std::string::npos) << c.name << ": " << reason;
