@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "console/console.h"
@@ -817,7 +818,7 @@ struct SignalOutcome {
 };
 
 SignalOutcome RunWithHandlers(const Board& board, Fault fault, bool hup_ignored = false,
-                              const std::string& drive_c = "") {
+                              const std::string& drive_c = "", const FigureFiles& figures = {}) {
   SignalOutcome result;
   int pipe_fds[2];
   EXPECT_EQ(::pipe(pipe_fds), 0);
@@ -837,8 +838,13 @@ SignalOutcome RunWithHandlers(const Board& board, Fault fault, bool hup_ignored 
     if (::chdir(board.root().c_str()) != 0) ::_exit(126);
     {
       FaultInjector injector(fault);
-      status = RunReported([&] { StatisticsRun(console, board.Path("bbs/")); },
-                           [&] { console.Flush(); });
+      status = RunReported(
+          [&] {
+            HostPaths paths(board.Path("bbs/"));
+            StatisticsRun(console, paths, OpenBoardFolder(paths.BbsFolder()), RunMode::kWrite,
+                          figures);
+          },
+          [&] { console.Flush(); });
       calls = injector.total_calls();
     }
     (void)!::write(pipe_fds[1], &calls, sizeof calls);
@@ -993,6 +999,31 @@ TEST(FaultInjection, ATerminationLeavesNoTemporaryFileWhateverThePathsLength) {
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"TVX.ANS", "TVXFRAME.ANS"}))
         << "SIGTERM before call " << nth;
+  }
+}
+
+// The history after a run killed outright (SIGKILL) before each of its
+// calls, the history's own among them: whole lines only, each of the six
+// figures, after the header.
+TEST(FaultInjection, AKilledRunLeavesTheHistoryWholeLines) {
+  Board board;
+  board.SetUsers(std::vector<User>(5, User{"215-555-0100", 1}));
+  FigureFiles figures;
+  figures.history = "history.csv";
+  const SignalOutcome clean = RunWithHandlers(board, {}, false, "", figures);
+  ASSERT_EQ(clean.status, 0);
+  for (int nth = 1; nth <= clean.calls + 2; ++nth) {
+    const SignalOutcome outcome =
+        RunWithHandlers(board, {.nth = nth, .signal = SIGKILL}, false, "", figures);
+    const std::string history = ReadAll(board.Path("history.csv"));
+    ASSERT_TRUE(history.starts_with("time,users,local,distant,local_percent,distant_percent\n"))
+        << nth << ": " << history;
+    std::istringstream lines(history);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_EQ(std::count(line.begin(), line.end(), ','), 5) << nth << ": " << line;
+    }
+    EXPECT_TRUE(history.ends_with("\n")) << nth << ": " << history;
+    EXPECT_TRUE(outcome.signal == SIGKILL || outcome.status == 0) << nth;
   }
 }
 
