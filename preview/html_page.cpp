@@ -1,5 +1,7 @@
 #include "preview/html_page.h"
 
+#include <cstdio>
+
 #include "console/cp437.h"
 
 namespace tvx {
@@ -38,9 +40,13 @@ std::string HtmlPage(const CellMemory& cells, const std::string& title) {
       ".screen { font: 16px/1 \"DejaVu Sans Mono\", monospace; white-space: pre; }\n"
       ".screen div { height: 1em; }\n"
       ".screen span { display: inline-block; width: 1ch; height: 1em; overflow: hidden; }\n";
+  // Written with snprintf: GCC 12 at -O3 warns falsely (-Wrestrict) of the
+  // temporaries of a chain of + here.
   for (int i = 0; i < 16; ++i) {
-    page += ".f" + std::to_string(i) + " { color: " + kPalette[i] + "; }\n";
-    page += ".b" + std::to_string(i) + " { background: " + kPalette[i] + "; }\n";
+    char rules[96];
+    std::snprintf(rules, sizeof rules, ".f%d { color: %s; }\n.b%d { background: %s; }\n", i,
+                  kPalette[i], i, kPalette[i]);
+    page += rules;
   }
   // No text between the rows: in a white-space: pre block it would be a
   // row of its own.
@@ -50,8 +56,9 @@ std::string HtmlPage(const CellMemory& cells, const std::string& title) {
     for (int col = 1; col <= kColumns; ++col) {
       const size_t at = CellOffset(col, row);
       const uint8_t attr = cells[at + 1];
-      page += "<span class=\"f" + std::to_string(attr & 0x0F) + " b" + std::to_string(attr >> 4) +
-              "\">";
+      char open[32];
+      std::snprintf(open, sizeof open, "<span class=\"f%d b%d\">", attr & 0x0F, attr >> 4);
+      page += open;
       std::string glyph;
       AppendCp437Glyph(glyph, cells[at]);
       AppendEscaped(page, glyph);
