@@ -121,7 +121,9 @@ class FullScreenFolder {
 // A file capability: the attribute that only a privileged account may
 // set on a new file (vfs_cap_data, revision 2, no capabilities).
 void SetFileCapability(const std::string& path) {
-  const uint32_t value[5] = {0x02000000, 0, 0, 0, 0};
+  // Little-endian on every machine, as the kernel keeps it: the magic
+  // 0x02000000, then no capabilities.
+  const unsigned char value[20] = {0x00, 0x00, 0x00, 0x02};
   ASSERT_EQ(::setxattr(path.c_str(), "security.capability", value, sizeof value, 0), 0);
 }
 
