@@ -89,10 +89,12 @@ echo "package: $(basename "$deb"), depends on: $(dpkg-deb -f "$deb" Depends)"
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 arch=$(dpkg-deb -f "$deb" Architecture)
 if command -v lintian >/dev/null; then
-  # Debian's own checker: no error, no warning (root is told it should not
-  # run it, which is no finding).
-  findings=$(lintian "$deb" 2>&1 | grep -v '^running with root privileges is not recommended!$' || true)
-  check "lintian reports no error and no warning" bash -c "! grep -q '^[EW]: ' <<<\"\$1\"" _ "$findings"
+  # Debian's own checker, pedantic: no error, no warning, no pedantic tag
+  # (root is told it should not run it, which is no finding).
+  findings=$(lintian --pedantic --display-info "$deb" 2>&1 |
+    grep -v '^running with root privileges is not recommended!$' || true)
+  check "lintian --pedantic reports no error, warning or pedantic tag" \
+    bash -c "! grep -q '^[EWP]: ' <<<\"\$1\"" _ "$findings"
   [ -z "$findings" ] || echo "$findings"
 else
   echo "lintian is not installed: the package was not checked by it"
