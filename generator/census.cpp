@@ -96,7 +96,10 @@ Census CountOnce(File& user_list, uint64_t length, std::string_view area_code,
 
 Census CountUsers(File& user_list, std::string_view area_code, CensusWindows windows,
                   AreaCodeCounts* by_code) {
-  uint64_t length = user_list.Size();
+  // The first look is the open's own (no fstat more); every later look,
+  // the one after the census among them, asks again.
+  uint64_t length = user_list.size_at_open().value_or(0);
+  if (!user_list.size_at_open()) length = user_list.Size();
   // Empty: no record 0, nothing to wait for.
   if (length == 0)
     Fail(ExitStatus::kShortRecord, user_list.name(), "empty: not even its first record is there");

@@ -325,14 +325,17 @@ TEST(ListCensusWhileWritten, CountsEachRecordOnceOrSaysTheListKeptChanging) {
   for (const auto& c : kCases) {
     testing::TempDir dir;
     WriteAll(dir / "USER.LST", list);
-    File file;
-    ASSERT_EQ(File::TryOpenReadWrite(dir / "USER.LST", file), 0);
     Settling::sizes = c.sizes;
     Settling::next = 0;
     Settling::pauses = 0;
     const SystemCalls saved = Sys();
     Sys().fstat = Settling::Fstat;
     Sys().nanosleep = Settling::Pause;
+    File file;  // its open's look at the size is the first
+    if (File::TryOpenReadWrite(dir / "USER.LST", file) != 0) {
+      Sys() = saved;
+      FAIL() << c.name << ": USER.LST does not open";
+    }
     int failure = 0;
     std::string reason;
     Census census;

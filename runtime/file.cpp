@@ -35,7 +35,8 @@ File::File(File&& other) noexcept
       name_(std::move(other.name_)),
       identity_(other.identity_),
       identity_known_(std::exchange(other.identity_known_, false)),
-      at_start_(std::exchange(other.at_start_, false)) {}
+      at_start_(std::exchange(other.at_start_, false)),
+      size_at_open_(std::exchange(other.size_at_open_, std::nullopt)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -45,6 +46,7 @@ File& File::operator=(File&& other) noexcept {
     identity_ = other.identity_;
     identity_known_ = std::exchange(other.identity_known_, false);
     at_start_ = std::exchange(other.at_start_, false);
+    size_at_open_ = std::exchange(other.size_at_open_, std::nullopt);
   }
   return *this;
 }
@@ -74,6 +76,7 @@ int File::TryOpenReadWrite(const Walked& walked, File& out, struct stat* opened,
   if (opened != nullptr) *opened = st;
   file.identity_ = {st.st_dev, st.st_ino};
   file.identity_known_ = true;
+  file.size_at_open_ = static_cast<uint64_t>(st.st_size);
   file.at_start_ = true;
   out = std::move(file);
   return 0;
@@ -94,6 +97,7 @@ File File::OpenReadOnly(const Walked& walked, CallSite where) {
   if (!S_ISREG(st.st_mode)) FailErrno(kNotRegularFile, walked.shown.c_str(), where);
   file.identity_ = {st.st_dev, st.st_ino};
   file.identity_known_ = true;
+  file.size_at_open_ = static_cast<uint64_t>(st.st_size);
   file.at_start_ = true;
   return file;
 }

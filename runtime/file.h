@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "runtime/call_site.h"
@@ -72,6 +73,9 @@ class File {
   void WriteAll(const void* buffer, size_t count, CallSite where = CallSite());
   void Seek(uint64_t offset, CallSite where = CallSite());
   uint64_t Size(CallSite where = CallSite());
+  // The size the open's own fstat saw (a walk's open), without asking
+  // again; nullopt for a file opened otherwise.
+  std::optional<uint64_t> size_at_open() const { return size_at_open_; }
   void Sync(CallSite where = CallSite());
   void Close(CallSite where = CallSite());
 
@@ -81,6 +85,7 @@ class File {
   Identity identity_;
   bool identity_known_ = false;
   bool at_start_ = false;  // just opened: a seek to 0 has nothing to do
+  std::optional<uint64_t> size_at_open_;
 };
 
 }  // namespace tvx
