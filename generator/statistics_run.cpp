@@ -274,6 +274,12 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
     if (figure_files.history) {
       history = walker.Walk(AT_FDCWD, "", *figure_files.history);
       CheckScreen(console, *history, *figure_files.history, inputs);
+      // Both named alike, and neither there yet: the JSON's would be appended to.
+      if (json && json->shown == history->shown) {
+        console.WriteLine(EscapeControls(history->shown) +
+                          " is TVX_JSON's file itself.  Nothing written.");
+        throw Stop(ExitStatus::kStopped);
+      }
     }
     std::vector<File::Identity> in_use;
     for (const Input& input : inputs) in_use.push_back(input.identity);

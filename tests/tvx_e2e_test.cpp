@@ -482,15 +482,18 @@ TEST(Tvx, AFailedRunLeavesTheFiguresAsTheyWere) {
   EXPECT_EQ(board.Run(kTvx, options).status, 2);
   EXPECT_EQ(ReadAll(board.Path("figures.json")), "the previous figures");
   EXPECT_EQ(ReadAll(board.Path("history.csv")), "the previous history\n");
-  // Nor may a figures file be one the run reads, or the screen.
-  for (const char* name : {"TVX.CFG", "screens/TVX.ANS"}) {
+  // Nor may a figures file be one the run reads, or the screen, or the
+  // other figures file (the history named as the JSON, not there yet).
+  for (const char* name : {"TVX.CFG", "screens/TVX.ANS", "figures.both"}) {
     Board other;
     WriteAll(other.Screen("TVX.ANS"), "previous");
     RunOptions o = other.DefaultOptions();
     o.environment["TVX_JSON"] = name;
+    if (std::string(name) == "figures.both") o.environment["TVX_HISTORY"] = name;
     const std::string before = ReadAll(other.Path(name));
     EXPECT_EQ(other.Run(kTvx, o).status, 255) << name;
     EXPECT_EQ(ReadAll(other.Path(name)), before) << name;
+    EXPECT_EQ(Exists(other.Path(name)), !before.empty()) << name;
     EXPECT_EQ(ReadAll(other.Screen("TVX.ANS")), "previous") << name;
   }
 }
