@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "runtime/account_names.h"
+#include "runtime/each_line.h"
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
 #include "runtime/system_calls.h"
@@ -51,28 +52,12 @@ long HolderIn(const char* line, dev_t dev, ino_t ino) {
 std::string LockHolder(int fd) {
   struct stat st {};
   if (Sys().fstat(fd, &st) != 0) return "another process";
-  const int locks = Sys().openat(AT_FDCWD, "/proc/locks", O_RDONLY | O_CLOEXEC, 0);
-  if (locks < 0) return "another process";
-  // Streamed through a fixed buffer: the list has a line for each lock of
-  // the machine.
-  char buffer[4096];
-  char line[256];
-  size_t used = 0;
+  // A line for each lock of the machine.
   long pid = 0;
-  for (ssize_t n;
-       pid == 0 &&
-       (n = RetryInterrupted([&] { return Sys().read(locks, buffer, sizeof buffer); })) > 0;) {
-    for (ssize_t i = 0; i < n && pid == 0; ++i) {
-      if (buffer[i] != '\n') {
-        if (used + 1 < sizeof line) line[used++] = buffer[i];
-        continue;
-      }
-      line[used] = '\0';
-      used = 0;
-      pid = HolderIn(line, st.st_dev, st.st_ino);
-    }
-  }
-  Sys().close(locks);
+  EachLine("/proc/locks", [&](std::string_view line) {
+    pid = HolderIn(std::string(line).c_str(), st.st_dev, st.st_ino);
+    return pid == 0;
+  });
   if (pid == 0) return "another process";
   const std::string proc = "/proc/" + std::to_string(pid);
   char comm[64];
