@@ -18,11 +18,11 @@ HostDirectories LoadHostConfig(Console& console, HostPaths& paths, const BoardFo
   if (path && board.folder.valid()) {
     // BBSDIR is a prefix: what follows its last slash is part of the name.
     const std::string name = path->substr(path->rfind('/') + 1);
-    walked = walker.Walk(board.folder.get(), board.shown, name);
+    walked = walker.OpenFile(board.folder.get(), board.shown, name, File::OpenFlags(access));
   } else if (path) {
-    walked = walker.Walk(AT_FDCWD, "", *path);  // a folder that is not there
+    walked = walker.OpenFile(AT_FDCWD, "", *path, File::OpenFlags(access));  // no folder there
   }
-  const InputFile input{
+  InputFile input{
       std::move(walked),
       "CONFIG.BBS is not found.  Run Oblivion/2 to create one",
       paths.bbs_dir(),

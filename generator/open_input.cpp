@@ -9,7 +9,7 @@
 
 namespace tvx {
 
-File OpenInputOrStop(Console& console, const InputFile& input) {
+File OpenInputOrStop(Console& console, InputFile& input) {
   File file;
   struct stat st {};
   const int err =

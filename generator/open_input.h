@@ -30,6 +30,7 @@ struct InputFile {
   File::Access access = File::Access::kOpenForWriting;
 };
 
-File OpenInputOrStop(Console& console, const InputFile& input);
+// Takes the file the walk opened (with File::OpenFlags(access)).
+File OpenInputOrStop(Console& console, InputFile& input);
 
 }  // namespace tvx

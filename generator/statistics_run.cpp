@@ -64,17 +64,17 @@ struct LoadedConfig {
 };
 
 LoadedConfig LoadConfig(Console& console, const Walker& walker, CheckReport& report) {
-  const InputFile input{walker.Walk(AT_FDCWD, "", kConfigFileName),
-                        "TVX.CFG not found.  Make sure this file is in the current dir.",
-                        "",
-                        kConfigFileName,
-                        &walker,
-                        [] {
-                          return std::string(
-                              "to mend: run tvx in the folder that holds TVX.CFG (cd there, or "
-                              "WorkingDirectory= in its unit)");
-                        },
-                        report.access()};
+  InputFile input{walker.OpenFile(AT_FDCWD, "", kConfigFileName, File::OpenFlags(report.access())),
+                  "TVX.CFG not found.  Make sure this file is in the current dir.",
+                  "",
+                  kConfigFileName,
+                  &walker,
+                  [] {
+                    return std::string(
+                        "to mend: run tvx in the folder that holds TVX.CFG (cd there, or "
+                        "WorkingDirectory= in its unit)");
+                  },
+                  report.access()};
   File file = OpenInputOrStop(console, input);
   const ConfigRecord record = ReadConfig(file);
   console.WriteLine("Processing areacode: ", record.AreaCode.view());
@@ -87,16 +87,17 @@ LoadedConfig LoadConfig(Console& console, const Walker& walker, CheckReport& rep
   return {record, identity};
 }
 
-// The walk to path, or nullopt on a drive that nothing maps.
-std::optional<Walked> WalkTo(const Walker& walker, const std::optional<std::string>& path) {
+// The walk to path, opened with flags, or nullopt on a drive that nothing maps.
+std::optional<Walked> OpenAt(const Walker& walker, const std::optional<std::string>& path,
+                             int flags) {
   if (!path) return std::nullopt;
-  return walker.Walk(AT_FDCWD, "", *path);
+  return walker.OpenFile(AT_FDCWD, "", *path, flags);
 }
 
 File OpenUserList(Console& console, HostPaths& paths, const Walker& walker,
                   const HostDirectories& dirs, CheckReport& report) {
-  const InputFile input{
-      WalkTo(walker, paths.Resolve(dirs.DataDir, "USER.LST")),
+  InputFile input{
+      OpenAt(walker, paths.Resolve(dirs.DataDir, "USER.LST"), File::OpenFlags(report.access())),
       "USER.LST is not found.  Make sure DATA dir is correct in Obv/2 config.",
       dirs.DataDir,
       "USER.LST",
@@ -156,8 +157,10 @@ struct ScreenFiles {
   Walked source;
 };
 
+// Both opened by their walks: the screen with screen_flags
+// (ReplacementFile::OpenFlags), the template for reading.
 ScreenFiles WalkScreenFiles(const Walker& walker, const std::string& screen,
-                            const std::string& source) {
+                            const std::string& source, int screen_flags) {
   ScreenFiles found;
   const std::string folder = FolderOf(screen);
   if (!folder.empty() && folder == FolderOf(source)) {
@@ -165,13 +168,14 @@ ScreenFiles WalkScreenFiles(const Walker& walker, const std::string& screen,
   }
   if (!found.folder.folder.valid() || found.folder.folder_missing != 0) {
     // Apart, or missing: each walked, and reported, under its own path.
-    found.screen = walker.Walk(AT_FDCWD, "", screen);
-    found.source = walker.Walk(AT_FDCWD, "", source);
+    found.screen = walker.OpenFile(AT_FDCWD, "", screen, screen_flags);
+    found.source = walker.OpenFile(AT_FDCWD, "", source, O_RDONLY);
     return found;
   }
   const int fd = found.folder.folder.get();
-  found.screen = walker.Walk(fd, found.folder.shown, screen.substr(folder.size()));
-  found.source = walker.Walk(fd, found.folder.shown, source.substr(folder.size()));
+  found.screen =
+      walker.OpenFile(fd, found.folder.shown, screen.substr(folder.size()), screen_flags);
+  found.source = walker.OpenFile(fd, found.folder.shown, source.substr(folder.size()), O_RDONLY);
   return found;
 }
 
@@ -248,7 +252,8 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
       Fail(ExitStatus::kPathNotFound, JoinPath(dirs.ScreenDir, config.record.OutputName.view()),
            "its drive is not mapped");
     }
-    ScreenFiles found = WalkScreenFiles(walker, *screen_path, *template_path);
+    ScreenFiles found = WalkScreenFiles(walker, *screen_path, *template_path,
+                                        ReplacementFile::OpenFlags(report.on()));
     // The files the run reads: the screen may be none of them, and the
     // clean-up of left-over temporary files beside it must never take one.
     std::vector<Input> inputs;
@@ -267,7 +272,8 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
     std::optional<Walked> json;
     std::optional<Walked> history;
     if (figure_files.json) {
-      json = walker.Walk(AT_FDCWD, "", *figure_files.json);
+      json = walker.OpenFile(AT_FDCWD, "", *figure_files.json,
+                             ReplacementFile::OpenFlags(report.on()));
       CheckScreen(console, *json, *figure_files.json, inputs);
       if (json->exists) inputs.push_back({"TVX_JSON's file", {json->st.st_dev, json->st.st_ino}});
     }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <stdexcept>
 #include <utility>
 
 #include "runtime/error_number.h"
@@ -13,17 +14,18 @@
 namespace tvx {
 namespace {
 
-int OpenRetrying(const Walked& walked, int flags) {
-  return RetryInterrupted([&] {
-    return Sys().openat(walked.folder.get(), walked.name.c_str(),
-                        flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-  });
-}
-
 // What a walk that found nothing answers an open: why its folder is
 // missing, or ENOENT for the file itself.
 int MissingError(const Walked& walked) {
   return walked.folder_missing != 0 ? walked.folder_missing : ENOENT;
+}
+
+// The file a walk opened, or why there is none.
+int Opened(Walked& walked) {
+  if (!walked.exists) return MissingError(walked);
+  if (walked.open_error != 0) return walked.open_error;
+  if (!walked.file.valid()) throw std::logic_error(walked.shown + ": walked without its open");
+  return 0;
 }
 
 }  // namespace
@@ -55,59 +57,48 @@ File::~File() {
   if (fd_ >= 0) Sys().close(fd_);
 }
 
-int File::TryOpenReadWrite(const Walked& walked, File& out, struct stat* opened, Access access) {
-  if (!walked.exists) return MissingError(walked);
-  // Not opened at all unless the walk found a regular file: opening a
-  // device may act on it.
-  if (!S_ISREG(walked.st.st_mode)) return kNotRegularFile;
-  const bool ask = access == Access::kAskOnly;
-  const int fd = OpenRetrying(walked, ask ? O_RDONLY : O_RDWR);
-  if (fd < 0) return errno;
-  File file(fd, walked.shown);
-  struct stat st {};
-  if (RetryInterrupted([&] { return Sys().fstat(fd, &st); }) != 0) return errno;
-  if (!S_ISREG(st.st_mode)) return kNotRegularFile;
-  if (HasNoWriteBits(st.st_mode)) return EACCES;
-  if (ask && RetryInterrupted([&] {
-               return Sys().faccessat(fd, "", R_OK | W_OK, AT_EACCESS | AT_EMPTY_PATH);
-             }) != 0) {
-    return errno;
-  }
-  if (opened != nullptr) *opened = st;
-  file.identity_ = {st.st_dev, st.st_ino};
+File File::Adopt(Walked& walked) {
+  File file(walked.file.Release(), walked.shown);
+  file.identity_ = {walked.st.st_dev, walked.st.st_ino};
   file.identity_known_ = true;
-  file.size_at_open_ = static_cast<uint64_t>(st.st_size);
-  file.at_start_ = true;
-  out = std::move(file);
-  return 0;
-}
-
-File File::OpenReadOnly(const Walked& walked, CallSite where) {
-  if (!walked.exists) {
-    Fail(walked.folder_missing != 0 ? ExitStatus::kPathNotFound : ExitStatus::kFileNotFound,
-         walked.shown, ErrorText(MissingError(walked)), where);
-  }
-  if (!S_ISREG(walked.st.st_mode)) FailErrno(kNotRegularFile, walked.shown.c_str(), where);
-  const int fd = OpenRetrying(walked, O_RDONLY);
-  if (fd < 0) FailErrno(errno, walked.shown.c_str(), where);
-  File file(fd, walked.shown);
-  struct stat st {};
-  if (RetryInterrupted([&] { return Sys().fstat(fd, &st); }) != 0)
-    FailErrno(errno, walked.shown.c_str(), where);
-  if (!S_ISREG(st.st_mode)) FailErrno(kNotRegularFile, walked.shown.c_str(), where);
-  file.identity_ = {st.st_dev, st.st_ino};
-  file.identity_known_ = true;
-  file.size_at_open_ = static_cast<uint64_t>(st.st_size);
+  file.size_at_open_ = static_cast<uint64_t>(walked.st.st_size);
   file.at_start_ = true;
   return file;
 }
 
+int File::TryOpenReadWrite(Walked& walked, File& out, struct stat* opened, Access access) {
+  if (const int err = Opened(walked); err != 0) return err;
+  File file = Adopt(walked);
+  const struct stat& st = walked.st;  // of what was opened
+  if (HasNoWriteBits(st.st_mode)) return EACCES;
+  if (access == Access::kAskOnly && RetryInterrupted([&] {
+                                      return Sys().faccessat(file.fd(), "", R_OK | W_OK,
+                                                             AT_EACCESS | AT_EMPTY_PATH);
+                                    }) != 0) {
+    return errno;
+  }
+  if (opened != nullptr) *opened = st;
+  out = std::move(file);
+  return 0;
+}
+
+File File::OpenReadOnly(Walked& walked, CallSite where) {
+  if (!walked.exists) {
+    Fail(walked.folder_missing != 0 ? ExitStatus::kPathNotFound : ExitStatus::kFileNotFound,
+         walked.shown, ErrorText(MissingError(walked)), where);
+  }
+  if (const int err = Opened(walked); err != 0) FailErrno(err, walked.shown.c_str(), where);
+  return Adopt(walked);
+}
+
 int File::TryOpenReadWrite(const std::string& path, File& out) {
-  return TryOpenReadWrite(Walker().Walk(AT_FDCWD, "", path), out);
+  Walked walked = Walker().OpenFile(AT_FDCWD, "", path, O_RDWR);
+  return TryOpenReadWrite(walked, out);
 }
 
 File File::OpenReadOnly(const std::string& path, CallSite where) {
-  return OpenReadOnly(Walker().Walk(AT_FDCWD, "", path, where), where);
+  Walked walked = Walker().OpenFile(AT_FDCWD, "", path, O_RDONLY, where);
+  return OpenReadOnly(walked, where);
 }
 
 File::Identity File::identity(CallSite where) {

@@ -2,6 +2,7 @@
 // An open file descriptor with the transfer rules of both programs: EINTR is
 // retried, short transfers are continued, and every failure is raised with
 // its failure number at the caller's site.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -31,13 +32,11 @@ class File {
   File& operator=(const File&) = delete;
   ~File();  // closes quietly if still open
 
-  // Opens an existing regular file for reading and writing: the last part
-  // of a walk (path_walk.h), relative to its folder and without following
-  // a link, so that the file opened is the one the walk checked. A file
-  // none of whose write permission bits is set counts as read-only and
-  // does not open, whoever runs the program. Opened without blocking, so
-  // that a pipe or a device at the name cannot hold the run up; anything
-  // but a regular file gives kNotRegularFile. Returns the errno on failure
+  // An existing regular file for reading and writing, as a walk opened it
+  // (Walker::OpenFile, with OpenFlags(access)): the descriptor is taken
+  // from walked. A file none of whose write permission bits is set counts
+  // as read-only and is refused, whoever runs the program; anything but a
+  // regular file gives kNotRegularFile. Returns the errno on failure
   // (ENOENT or ENOTDIR, as the walk found, for a folder on the way that is
   // missing), 0 on success; st gets what was opened.
   //
@@ -47,10 +46,12 @@ class File {
   // writing, whose close would tell a watcher (inotify's IN_CLOSE_WRITE)
   // that the file was written.
   enum class Access { kOpenForWriting, kAskOnly };
-  static int TryOpenReadWrite(const Walked& walked, File& out, struct stat* st = nullptr,
+  static int OpenFlags(Access access) { return access == Access::kAskOnly ? O_RDONLY : O_RDWR; }
+  static int TryOpenReadWrite(Walked& walked, File& out, struct stat* st = nullptr,
                               Access access = Access::kOpenForWriting);
-  // The same, read-only; a failure is raised (3 for a missing folder).
-  static File OpenReadOnly(const Walked& walked, CallSite where = CallSite());
+  // The same, read-only (walked with O_RDONLY); a failure is raised (3 for
+  // a missing folder).
+  static File OpenReadOnly(Walked& walked, CallSite where = CallSite());
   // By path, walked from the current folder by the default rules.
   static int TryOpenReadWrite(const std::string& path, File& out);
   static File OpenReadOnly(const std::string& path, CallSite where = CallSite());
@@ -80,6 +81,9 @@ class File {
   void Close(CallSite where = CallSite());
 
  private:
+  // Takes the descriptor a walk opened, with what its fstat saw.
+  static File Adopt(Walked& walked);
+
   int fd_ = -1;
   std::string name_;
   Identity identity_;

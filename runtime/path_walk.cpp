@@ -110,12 +110,17 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 Walked Walker::Walk(int from, std::string_view from_shown, std::string_view path,
                     CallSite where) const {
-  return Run(from, from_shown, path, false, where);
+  return Run(from, from_shown, path, Want{Want::kLook}, where);
 }
 
 Walked Walker::WalkFolder(int from, std::string_view from_shown, std::string_view path,
                           CallSite where) const {
-  return Run(from, from_shown, path, true, where);
+  return Run(from, from_shown, path, Want{Want::kFolder}, where);
+}
+
+Walked Walker::OpenFile(int from, std::string_view from_shown, std::string_view path, int flags,
+                        CallSite where) const {
+  return Run(from, from_shown, path, Want{Want::kFile, flags}, where);
 }
 
 void Walker::Refuse(const std::string& asked, const std::string& shown, const std::string& why,
@@ -233,8 +238,9 @@ void WalkCache::Clear() {
   count_ = 0;
 }
 
-Walked Walker::Run(int from, std::string_view from_shown, std::string_view path, bool folder_mode,
+Walked Walker::Run(int from, std::string_view from_shown, std::string_view path, Want want,
                    CallSite where) const {
+  const bool folder_mode = want.kind == Want::kFolder;
   // An absolute path from a folder this run already holds, when it can.
   const bool cached_start = cache_ != nullptr && from == AT_FDCWD && !path.empty() &&
                             path[0] == '/' && from_shown.empty();
@@ -244,8 +250,7 @@ Walked Walker::Run(int from, std::string_view from_shown, std::string_view path,
     size_t length = 0;
     bool other_case = false;
     if (const WalkCache::Entry* held = cache_->Deepest(folder_part, trust_, length, other_case)) {
-      Walked out =
-          Resolve(held->folder.get(), held->shown, path.substr(length), folder_mode, where);
+      Walked out = Resolve(held->folder.get(), held->shown, path.substr(length), want, where);
       out.other_case = out.other_case || other_case;
       // Kept only a folder reached without a link: its path, as asked and
       // as found, then names it.
@@ -259,7 +264,7 @@ Walked Walker::Run(int from, std::string_view from_shown, std::string_view path,
       return out;
     }
   }
-  Walked walked = Resolve(from, from_shown, path, folder_mode, where);
+  Walked walked = Resolve(from, from_shown, path, want, where);
   if (cached_start && walked.folder_missing == 0 && !walked.through_link && !folder_part.empty()) {
     const std::string shown_folder =
         folder_mode ? walked.shown
@@ -270,8 +275,9 @@ Walked Walker::Run(int from, std::string_view from_shown, std::string_view path,
   return walked;
 }
 
-Walked Walker::Resolve(int from, std::string_view from_shown, std::string_view path,
-                       bool folder_mode, CallSite where) const {
+Walked Walker::Resolve(int from, std::string_view from_shown, std::string_view path, Want want,
+                       CallSite where) const {
+  const bool folder_mode = want.kind == Want::kFolder;
   const std::string asked = std::string(from_shown) + std::string(path);  // for messages
   Walked out;
   std::vector<std::string> pending;
@@ -349,6 +355,68 @@ Walked Walker::Resolve(int from, std::string_view from_shown, std::string_view p
       shown += "../";
       continue;
     }
+    if (last && want.kind == Want::kFile) {
+      // The file itself, opened: what is checked is what was opened. 0
+      // when it opened, ENOENT when it is not there, kIsLink for a link
+      // (O_NOFOLLOW's ELOOP), else why it is there but did not open; st
+      // gets what was opened, or the entry's own look.
+      constexpr int kIsLink = -1;
+      struct stat st {};
+      auto open_it = [&] {
+        out.file = Descriptor(RetryInterrupted([&] {
+          return Sys().openat(cur, part.c_str(),
+                              want.flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+        }));
+        if (out.file.valid()) {
+          StatOpened(out.file.get(), st, shown + part, where);
+          return 0;
+        }
+        const int err = errno;
+        if (err == ENOENT) return ENOENT;
+        // Not to be looked at either (or gone since): the open's answer.
+        if (RetryInterrupted(
+                [&] { return Sys().fstatat(cur, part.c_str(), &st, AT_SYMLINK_NOFOLLOW); }) != 0) {
+          FailErrno(err, (shown + part).c_str(), where);
+        }
+        return S_ISLNK(st.st_mode) ? kIsLink : err;
+      };
+      int err = open_it();
+      if (err == ENOENT) {
+        const std::string other = OtherSpelling(cur, shown, part, where);
+        if (!other.empty()) {
+          part = other;
+          out.other_case = true;
+          err = open_it();
+        }
+      }
+      if (err == kIsLink) {
+        Descriptor link(OpenPath(cur, part.c_str()));
+        if (!link.valid()) FailErrno(errno, (shown + part).c_str(), where);
+        StatOpened(link.get(), st, shown + part, where);
+        if (!S_ISLNK(st.st_mode)) {
+          // Replaced by a file meanwhile: opened again, as a link is
+          // followed (so at most kMaxLinks times).
+          if (++links > kMaxLinks) FailErrno(ELOOP, asked.c_str(), where);
+          pending.push_back(part);
+          continue;
+        }
+        follow(link.get(), shown + part, st);
+        continue;
+      }
+      if (err == 0 && !S_ISREG(st.st_mode)) {
+        out.file.Reset();
+        err = kNotRegularFile;
+      } else if (err != 0 && err != ENOENT && !S_ISREG(st.st_mode)) {
+        err = kNotRegularFile;
+      }
+      out.exists = err != ENOENT;
+      if (out.exists) out.st = st;
+      out.open_error = err == ENOENT ? 0 : err;
+      out.name = part;
+      out.shown = shown + part;
+      out.folder = owned.valid() ? std::move(owned) : Descriptor::Borrowed(cur);
+      return out;
+    }
     if (last) {
       // The file itself: looked at without opening, unless it is a link.
       struct stat st {};
@@ -423,6 +491,7 @@ Walked Walker::Resolve(int from, std::string_view from_shown, std::string_view p
     out.name = ".";
     out.exists =
         RetryInterrupted([&] { return Sys().fstatat(cur, "", &out.st, AT_EMPTY_PATH); }) == 0;
+    if (want.kind == Want::kFile && out.exists) out.open_error = kNotRegularFile;
   }
   out.folder = owned.valid() ? std::move(owned) : Descriptor::Borrowed(cur);
   return out;

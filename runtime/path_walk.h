@@ -4,8 +4,9 @@
 // O_NOFOLLOW) relative to the folder before it and checked by fstat of
 // what was opened, so what is checked is what is used next, and a name
 // that another process changes meanwhile cannot lead the walk elsewhere.
-// The caller opens the last part relative to the folder the walk ends in,
-// again without following a link, and checks what it opened.
+// A walk told to find a regular file opens it as its last step, without
+// following a link, and checks what it opened; a walk that only looks
+// leaves the open to its caller, relative to the folder it ends in.
 //
 // On the way:
 // - Letter case, as a DOS emulator finds names: the exact name first; when
@@ -47,6 +48,11 @@ struct Walked {
   bool other_case = false;    // some part was found under another letter case
   int folder_missing = 0;     // ENOENT or ENOTDIR when a folder on the way is missing
   bool through_link = false;  // a link was followed on the way
+  // A walk told to open a regular file (Walker::OpenFile): the file, when
+  // it opened and is one; else, for a name that is there, why not (an
+  // errno, or kNotRegularFile for anything but a regular file).
+  Descriptor file;
+  int open_error = 0;
 };
 
 // Equal but for ASCII letter case, as DOS compares names.
@@ -106,6 +112,14 @@ class Walker {
   // the last one and name is empty.
   Walked WalkFolder(int from, std::string_view from_shown, std::string_view path,
                     CallSite where = CallSite()) const;
+  // The same for a regular file, opened as the last step with flags
+  // (O_RDONLY, O_WRONLY or O_RDWR; never blocking, never a controlling
+  // terminal) and looked at by fstat of what was opened, with no look at
+  // the name before: st is what was opened. A name that does not open is
+  // looked at after, to tell a link (followed by the rules above) from a
+  // file that is there but may not be opened (open_error).
+  Walked OpenFile(int from, std::string_view from_shown, std::string_view path, int flags,
+                  CallSite where = CallSite()) const;
 
   // A file whose contents choose what the run opens (CONFIG.BBS, TVX.CFG),
   // as opened: under kRootOnly it must be root's and writable by no other
@@ -114,10 +128,16 @@ class Walker {
                          CallSite where = CallSite()) const;
 
  private:
+  // What a walk must find: its last part looked at, every part a folder,
+  // or the last part opened as a regular file with flags.
+  struct Want {
+    enum Kind { kLook, kFolder, kFile } kind = kLook;
+    int flags = 0;
+  };
   // Through the cache, when there is one; Resolve is the walk itself.
-  Walked Run(int from, std::string_view from_shown, std::string_view path, bool folder,
+  Walked Run(int from, std::string_view from_shown, std::string_view path, Want want,
              CallSite where) const;
-  Walked Resolve(int from, std::string_view from_shown, std::string_view path, bool folder,
+  Walked Resolve(int from, std::string_view from_shown, std::string_view path, Want want,
                  CallSite where) const;
   Descriptor FastFolder(int from, std::string_view path) const;
   // asked is the path the walk was given, which a failure names.

@@ -106,7 +106,8 @@ void RemoveLeftoverTemporaries(int folder, const std::vector<File::Identity>& ke
 
 ReplacementFile::ReplacementFile(const std::string& path, std::vector<File::Identity> in_use,
                                  CallSite where)
-    : ReplacementFile(Walker().Walk(AT_FDCWD, "", path, where), std::move(in_use), where) {}
+    : ReplacementFile(Walker().OpenFile(AT_FDCWD, "", path, OpenFlags(false), where),
+                      std::move(in_use), where) {}
 
 ReplacementFile::ReplacementFile(Walked screen, std::vector<File::Identity> in_use, CallSite where)
     : folder_(std::move(screen.folder)),
@@ -137,40 +138,35 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
     return;
   }
   in_use_.push_back({screen.st.st_dev, screen.st.st_ino});  // the screen is no left-over
-  // Only a regular file is replaced: never a folder, a pipe or a device,
-  // which are not even opened.
-  if (!S_ISREG(screen.st.st_mode)) {
+  // Only a regular file is replaced: never a folder, a pipe or a device.
+  if (screen.open_error == kNotRegularFile) {
     Fail(ExitStatus::kAccessDenied, target_,
          S_ISDIR(screen.st.st_mode) ? "is a folder" : "not a regular file", where);
   }
   if (HasNoWriteBits(screen.st.st_mode))
     Fail(ExitStatus::kAccessDenied, target_, "is read-only", where);
-  // The screen as it is, opened for writing (EACCES 5, EROFS 150): what
-  // the checks below look at, and what the in-place path writes. A plan
-  // opens it for reading and asks whether it may be written: the same
-  // answer, without an open for writing.
-  const int access = plan_only_ ? O_RDONLY : O_WRONLY;
-  old_ = Descriptor(RetryInterrupted([&] {
-    return Sys().openat(folder_.get(), name_.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                        0);
-  }));
-  if (!old_.valid() && plan_only_ && errno == EACCES) {
+  // The screen as it is, opened for writing by the walk (EACCES 5, EROFS
+  // 150): what the checks below look at, and what the in-place path
+  // writes. A plan's walk opens it for reading, and the plan asks whether
+  // it may be written: the same answer, without an open for writing.
+  struct stat st = screen.st;  // of what was opened
+  old_ = std::move(screen.file);
+  if (!old_.valid() && screen.open_error == 0) {
+    throw std::logic_error(target_ + ": walked without its open");
+  }
+  if (!old_.valid() && plan_only_ && screen.open_error == EACCES) {
     // A screen this account may write but not read: looked at by path.
     old_ = Descriptor(RetryInterrupted([&] {
       return Sys().openat(folder_.get(), name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
     }));
+    if (!old_.valid()) FailToWrite(errno, screen.st, where);
+    if (RetryInterrupted([&] { return Sys().fstat(old_.get(), &st); }) != 0) {
+      FailErrno(errno, target_.c_str(), where);
+    }
+    if (!S_ISREG(st.st_mode)) Fail(ExitStatus::kAccessDenied, target_, "not a regular file", where);
+    if (HasNoWriteBits(st.st_mode)) Fail(ExitStatus::kAccessDenied, target_, "is read-only", where);
   }
-  if (!old_.valid()) {
-    if (errno == ELOOP)
-      Fail(ExitStatus::kAccessDenied, target_, "became a link while it was opened", where);
-    FailToWrite(errno, screen.st, where);
-  }
-  struct stat st {};
-  if (RetryInterrupted([&] { return Sys().fstat(old_.get(), &st); }) != 0) {
-    FailErrno(errno, target_.c_str(), where);
-  }
-  if (!S_ISREG(st.st_mode)) Fail(ExitStatus::kAccessDenied, target_, "not a regular file", where);
-  if (HasNoWriteBits(st.st_mode)) Fail(ExitStatus::kAccessDenied, target_, "is read-only", where);
+  if (!old_.valid()) FailToWrite(screen.open_error, screen.st, where);
   if (plan_only_ && RetryInterrupted([&] {
                       return Sys().faccessat(old_.get(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH);
                     }) != 0) {

@@ -24,6 +24,7 @@
 // Everything is done relative to the folder the walk to the screen ended
 // in, and the screen itself is opened without following a link, so what
 // the walk checked is what is replaced.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -56,8 +57,11 @@ class ReplacementFile {
   enum class State { kPlanned, kBegun, kWritten, kCommitted, kAbandoned };
   State state() const { return state_; }
 
-  // screen is where the walk to it ended: links, dangling ones too, have
-  // been followed to the file to write. Fails as creating it would: 3 for
+  // How the walk to the screen opens it (Walker::OpenFile): for writing,
+  // or for a plan for reading only.
+  static int OpenFlags(bool plan_only) { return plan_only ? O_RDONLY : O_WRONLY; }
+  // screen is where the walk to it ended, opened with OpenFlags: links,
+  // dangling ones too, have been followed to the file to write. Fails as creating it would: 3 for
   // a missing folder, 5 when it is not a regular file or is read-only, 150
   // on a read-only file system. The clean-up of left-over temporary files
   // never removes one of in_use (the files the run reads), nor the screen

@@ -244,7 +244,7 @@ TEST(ReplacementFile, AStepOutOfOrderIsAProgrammingError) {
               "not begun");
   }
   EXPECT_EQ(ReadAll(dir / "screen"), "new");
-  Walked walked = Walker().Walk(AT_FDCWD, "", dir / "screen");
+  Walked walked = Walker().OpenFile(AT_FDCWD, "", dir / "screen", ReplacementFile::OpenFlags(true));
   ReplacementFile plan(ReplacementFile::PlanOnly{}, std::move(walked));
   EXPECT_EQ(error([&] { plan.Begin(); }),
             "programming error: ReplacementFile::Begin called on a replacement that is a plan "

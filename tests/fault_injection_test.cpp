@@ -456,27 +456,25 @@ TEST(FaultInjection, TvxWhenTheTemporaryFileCannotBeRemoved) {
 }
 
 // Another account turns the screen or the template into a link to a
-// secret file just after the walk looked at it, before it is opened: the
-// run opens what it checked or nothing, so the secret is neither written
-// nor copied into the screen.
-TEST(FaultInjection, ANameTurnedIntoALinkAfterItsCheckLeadsNowhere) {
-  struct Case {
-    const char* name;  // the file swapped, just before it is opened
-    int status;
-  };
-  for (const Case c : {Case{"TVX.ANS", 5}, Case{"TVXFRAME.ANS", 3}}) {
+// secret file just before the run opens it: the open itself meets the
+// link, which is followed only by the link rules, so the secret is neither
+// written nor copied into the screen, and the previous screen stays.
+TEST(FaultInjection, ANameTurnedIntoALinkBeforeItsOpenLeadsNowhere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another account's needs root to make";
+  for (const char* name : {"TVX.ANS", "TVXFRAME.ANS"}) {
     SweepBoard b;
     static std::string swapped, secret;
-    swapped = c.name;
+    swapped = name;
     secret = b.board.Path("secret");
     WriteAll(secret, "root's own\n");
     SystemCalls calls = RealSystemCalls();
-    calls.openat = [](int folder, const char* name, int flags, mode_t mode) {
-      if (name == swapped && (flags & O_PATH) == 0) {
-        ::unlinkat(folder, name, 0);
-        EXPECT_EQ(::symlinkat(secret.c_str(), folder, name), 0);
+    calls.openat = [](int folder, const char* at, int flags, mode_t mode) {
+      if (at == swapped && (flags & O_PATH) == 0) {
+        ::unlinkat(folder, at, 0);
+        EXPECT_EQ(::symlinkat(secret.c_str(), folder, at), 0);
+        EXPECT_EQ(::fchownat(folder, at, 65534, 65534, AT_SYMLINK_NOFOLLOW), 0);
       }
-      return RealSystemCalls().openat(folder, name, flags, mode);
+      return RealSystemCalls().openat(folder, at, flags, mode);
     };
     WriteAll(b.Screen(), SweepBoard::kPrevious);
     Outcome outcome;
@@ -484,8 +482,8 @@ TEST(FaultInjection, ANameTurnedIntoALinkAfterItsCheckLeadsNowhere) {
       const ScopedSystemCalls scoped(calls);
       outcome = b.RunTvx({});
     }
-    EXPECT_EQ(outcome.status, c.status) << c.name;
-    EXPECT_EQ(ReadAll(secret), "root's own\n") << c.name;
+    EXPECT_EQ(outcome.status, 5) << name;
+    EXPECT_EQ(ReadAll(secret), "root's own\n") << name;
     if (swapped == "TVXFRAME.ANS") {
       EXPECT_EQ(b.ScreenBytes(), SweepBoard::kPrevious);
     }
