@@ -40,8 +40,10 @@ uint64_t CountMapped(File& list, uint64_t from, uint64_t length, std::string_vie
         Sys().mmap(nullptr, span, PROT_READ, MAP_PRIVATE, list.fd(), static_cast<off_t>(start));
     if (window == MAP_FAILED) return from;
     // Advice only: a kernel that takes none reads the list as before.
-    Sys().madvise(window, span, MADV_SEQUENTIAL);
-    Sys().madvise(window, span, MADV_HUGEPAGE);
+    if (span >= windows.advised_from) {
+      Sys().madvise(window, span, MADV_SEQUENTIAL);
+      Sys().madvise(window, span, MADV_HUGEPAGE);
+    }
     const auto skip = static_cast<size_t>(from - start);
     const size_t count = (span - skip) / kUserRecordSize;
     // Plain pointers and counters only: a jump out on SIGBUS skips the

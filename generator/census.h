@@ -56,13 +56,16 @@ struct Census {
 struct CensusWindows {
   size_t size = 16 << 20;
   size_t alignment = 2 << 20;
+  // A window shorter than this gets no advice: it holds no huge page, and
+  // the first read-ahead reads it whole.
+  size_t advised_from = 2 << 20;
 };
 
 // Reads USER.LST front to back; record 0 is never counted. A partial record
 // fails with 100, and so does a list cut short while it is read.
 //
 // The list is mapped read-only a window at a time, advised as read in
-// sequence (so its pages do not push the board's other files out of the
+// sequence when it is large (so its pages do not push the board's other files out of the
 // active list) and as wanting huge pages (so a list read in from disk is
 // cached in 2 MiB folios, which the next run maps whole); the records are
 // read in place, without copying them out of the page cache. Where a
