@@ -120,18 +120,20 @@ void ClearKeepingSecurebits() {
 
 void SettleCapabilities(CallSite where) {
   const bool root = Sys().geteuid() == 0;
+  const Sets before = Read(where);
   // Nothing handed on: the ambient set, which would pass the capabilities
-  // on to a child. Clearing it needs no privilege.
-  if (Sys().prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0 && errno != EINVAL) {
+  // on to a child. It is part of permitted and inheritable alike (the
+  // kernel's rule), so only a run with both can have one. Clearing it
+  // needs no privilege.
+  if ((before.permitted & before.inheritable) != 0 &&
+      Sys().prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0 && errno != EINVAL) {
     Fail(ExitStatus::kAccessDenied, "",
          "cannot clear the ambient capabilities: " + ErrorText(errno), where);
   }
-  const Sets before = Read(where);
   const uint64_t identity = Bit(CAP_SETUID) | Bit(CAP_SETGID) | Bit(CAP_SETPCAP);
   const Sets wanted =
       root ? Sets{before.effective & ~identity, before.permitted & ~identity, 0} : Sets{};
-  // The ambient set is part of permitted and inheritable alike (the
-  // kernel's rule), so these two being as wanted leave it empty.
+  // By the same rule, these two being as wanted leave it empty.
   const bool written = before.effective != wanted.effective ||
                        before.permitted != wanted.permitted || before.inheritable != 0;
   if (written) Write(wanted, where);
