@@ -1,18 +1,19 @@
 #pragma once
 // Collects output bytes in a fixed buffer and writes it out when full.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "runtime/file.h"
 
 namespace tvx {
 
+// The buffer is the writer's own (64 KiB, on the stack where it is made),
+// so no allocation comes and goes with each screen.
 class BufferedWriter {
  public:
-  explicit BufferedWriter(File& file, size_t capacity = 64 * 1024)
-      : file_(file), buffer_(capacity) {}
+  explicit BufferedWriter(File& file) : file_(file) {}
 
   void Put(uint8_t byte) {
     if (used_ == buffer_.size()) Flush();
@@ -25,7 +26,7 @@ class BufferedWriter {
 
  private:
   File& file_;
-  std::vector<uint8_t> buffer_;
+  std::array<uint8_t, 64 * 1024> buffer_;
   size_t used_ = 0;
 };
 
