@@ -38,7 +38,7 @@ count() {  # LABEL AS BOARD: calls from tvx's exec, its own, listings
   (cd "$dir" && BBSDIR=$dir/ strace -f -o "$trace" "${prefix[@]}" "$work/bin/tvx" -q)
   local from_exec own listings
   from_exec=$(sed -n '/execve("[^"]*\/bin\/tvx"/,$p' "$trace" | grep -cv ' +++ \|^+++\|exited with')
-  own=$(sed -n '/fcntl(0, F_GETFD)/,$p' "$trace" | grep -cv ' +++ \|^+++\|exited with')
+  own=$(sed -n '/poll(\[{fd=0,/,$p' "$trace" | grep -cv ' +++ \|^+++\|exited with')
   listings=$(grep -c 'getdents64(' "$trace" || true)
   printf '%s: %s system calls (%s its own), %s of getdents64\n' "$label" "$from_exec" "$own" "$listings"
 }
