@@ -146,7 +146,8 @@ TEST_P(ListCensus, CountsAcrossWindowsAsTheRecordsSay) {
   };
   Sys() = calls_;
   for (const CensusWindows windows :
-       {CensusWindows{6 * 4096, 3 * 4096}, CensusWindows{48 * 4096, 16 * 4096}}) {
+       {CensusWindows{6 * 4096, 3 * 4096}, CensusWindows{48 * 4096, 16 * 4096, 0},
+        CensusWindows{48 * 4096, 16 * 4096, 48 * 4096}}) {
     const size_t per_window = (windows.size - windows.alignment) / kUserRecordSize;
     for (const size_t users :
          {size_t{0}, size_t{1}, per_window - 1, per_window, 9 * per_window + 3}) {
@@ -173,9 +174,11 @@ TEST_P(ListCensus, CountsAcrossWindowsAsTheRecordsSay) {
         }
         if (GetParam()) {
           EXPECT_GE(g_seen.windows.size(), users == 0 ? 0u : users > per_window ? 2u : 1u) << users;
-          // Every mapped window advised: read in sequence, in huge pages.
+          // Every mapped window of advised_from or more advised: read in
+          // sequence, in huge pages.
           std::vector<int> expected;
-          for (size_t i = 0; i < g_seen.windows.size(); ++i) {
+          for (const auto& [offset, length] : g_seen.windows) {
+            if (length < windows.advised_from) continue;
             expected.push_back(MADV_SEQUENTIAL);
             expected.push_back(MADV_HUGEPAGE);
           }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <map>
 
+#include "runtime/error_number.h"
 #include "runtime/failure.h"
 #include "runtime/system_calls.h"
 #include "tests/support/fault_injector.h"
@@ -40,20 +43,76 @@ TEST(PathWalk, TakesTheExactNameThenUpperThenLowerThenTheFirstOther) {
   }
 }
 
-TEST(PathWalk, LooksUpEveryFolderOnThePath) {
+// What each walk gives, on one board-like tree: the path as found, whether
+// the last part is there, which folder on the way is missing, and for a
+// walk told to open a regular file, what opened (its first bytes) or why
+// nothing did.
+TEST(PathWalk, EachWalkEndsWhereAndAsTheTreeSays) {
   TempDir dir;
-  ::mkdir((dir / "bbs").c_str(), 0755);
-  ::mkdir((dir / "bbs/Data").c_str(), 0755);
-  WriteAll(dir / "bbs/Data/user.lst", "");
-  EXPECT_EQ(FindPath(dir / "BBS/DATA/USER.LST"), dir / "bbs/Data/user.lst");
-  EXPECT_EQ(FindPath(dir / "BBS/gone/USER.LST"), dir / "bbs/gone/USER.LST");
-}
+  for (const char* folder : {"bbs", "bbs/Data", "screens", "screens/folder"}) {
+    ASSERT_EQ(::mkdir((dir / folder).c_str(), 0755), 0);
+  }
+  WriteAll(dir / "bbs/Data/user.lst", "users");
+  WriteAll(dir / "bbs/CONFIG.BBS", "config");
+  WriteAll(dir / "screens/tvx.ans", "screen");
+  ASSERT_EQ(::mkfifo((dir / "screens/pipe").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("tvx.ans", (dir / "screens/link").c_str()), 0);
+  ASSERT_EQ(::symlink("gone.ans", (dir / "screens/dangling").c_str()), 0);
 
-TEST(PathWalk, KeepsRelativeAndSpecialParts) {
-  TempDir dir;
-  ::mkdir((dir / "screens").c_str(), 0755);
-  WriteAll(dir / "screens/tvx.ans", "");
-  EXPECT_EQ(FindPath(dir / "SCREENS/../SCREENS/./TVX.ANS"), dir / "screens/../screens/tvx.ans");
+  enum Want { kLook, kRead, kWrite };
+  struct Case {
+    const char* path;
+    Want want;
+    const char* shown;
+    bool exists;
+    int folder_missing;
+    int open_error;     // for kRead and kWrite
+    const char* bytes;  // what the opened file holds; nullptr: nothing opened
+  };
+  const Case cases[] = {
+      {"BBS/DATA/USER.LST", kLook, "bbs/Data/user.lst", true, 0, 0, nullptr},
+      {"BBS/DATA/USER.LST", kRead, "bbs/Data/user.lst", true, 0, 0, "users"},
+      {"BBS/gone/USER.LST", kLook, "bbs/gone/USER.LST", false, ENOENT, 0, nullptr},
+      {"BBS/gone/USER.LST", kRead, "bbs/gone/USER.LST", false, ENOENT, 0, nullptr},
+      {"bbs/config.bbs/x", kRead, "bbs/CONFIG.BBS/x", false, ENOTDIR, 0, nullptr},
+      {"SCREENS/../SCREENS/./TVX.ANS", kLook, "screens/../screens/tvx.ans", true, 0, 0, nullptr},
+      {"SCREENS/../SCREENS/./TVX.ANS", kWrite, "screens/../screens/tvx.ans", true, 0, 0, ""},
+      {"screens/NEW.ANS", kWrite, "screens/NEW.ANS", false, 0, 0, nullptr},
+      // Anything but a regular file is there, and does not open: a pipe
+      // (for writing, with no reader, the open itself refuses), a folder.
+      {"screens/pipe", kRead, "screens/pipe", true, 0, kNotRegularFile, nullptr},
+      {"screens/pipe", kWrite, "screens/pipe", true, 0, kNotRegularFile, nullptr},
+      {"screens/folder", kRead, "screens/folder", true, 0, kNotRegularFile, nullptr},
+      {"screens/folder", kWrite, "screens/folder", true, 0, kNotRegularFile, nullptr},
+      {"screens/", kRead, "screens/", true, 0, kNotRegularFile, nullptr},
+      // The run's own links are followed, to their end.
+      {"screens/link", kRead, "screens/tvx.ans", true, 0, 0, "screen"},
+      {"screens/dangling", kWrite, "screens/gone.ans", false, 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.path) + (c.want == kLook   ? " looked at"
+                                                    : c.want == kRead ? " read"
+                                                                      : " written");
+    const Walker walker;
+    Walked w = c.want == kLook ? walker.Walk(AT_FDCWD, "", dir / c.path)
+                               : walker.OpenFile(AT_FDCWD, "", dir / c.path,
+                                                 c.want == kRead ? O_RDONLY : O_WRONLY);
+    EXPECT_EQ(w.shown, dir / c.shown) << what;
+    EXPECT_EQ(w.exists, c.exists) << what;
+    EXPECT_EQ(w.folder_missing, c.folder_missing) << what;
+    EXPECT_EQ(w.open_error, c.open_error) << what;
+    ASSERT_EQ(w.file.valid(), c.bytes != nullptr) << what;
+    if (c.bytes != nullptr) {
+      char buffer[16] = {};
+      EXPECT_EQ(::pread(w.file.get(), buffer, sizeof buffer, 0),
+                c.want == kRead ? static_cast<ssize_t>(std::strlen(c.bytes)) : -1)
+          << what;
+      if (c.want == kRead) {
+        EXPECT_STREQ(buffer, c.bytes) << what;
+      }
+      EXPECT_TRUE(S_ISREG(w.st.st_mode)) << what;
+    }
+  }
   EXPECT_EQ(FindPath("tvx-no-such-name"), "tvx-no-such-name");
   EXPECT_EQ(FindPath(""), "");
 }
