@@ -44,37 +44,43 @@ bool Skipped(std::string_view line) {
   return first == std::string_view::npos || line[first] == '#';
 }
 
-// Whether nsswitch.conf's line for database names files first.
-bool FilesFirst(std::string_view database, bool& known) {
-  bool first = false;
-  known = false;
+// Whether nsswitch.conf's lines for passwd and group both name files
+// first; one reading of the file answers both.
+bool FilesFirst() {
+  struct Database {
+    std::string_view name;
+    bool known = false;
+    bool first = false;
+  } databases[] = {{"passwd"}, {"group"}};
   const bool read = EachLine("/etc/nsswitch.conf", [&](std::string_view line) {
     line = line.substr(0, line.find('#'));
     const size_t start = line.find_first_not_of(" \t");
     if (start == std::string_view::npos) return true;
     line.remove_prefix(start);
-    if (!line.starts_with(database) || line.size() <= database.size() ||
-        line[database.size()] != ':') {
-      return true;
+    for (Database& d : databases) {
+      if (d.known || !line.starts_with(d.name) || line.size() <= d.name.size() ||
+          line[d.name.size()] != ':') {
+        continue;
+      }
+      line.remove_prefix(d.name.size() + 1);
+      const size_t source = line.find_first_not_of(" \t");
+      if (source != std::string_view::npos) {
+        const std::string_view rest = line.substr(source);
+        d.first = rest.substr(0, rest.find_first_of(" \t[")) == "files";
+      }
+      d.known = true;
+      break;
     }
-    line.remove_prefix(database.size() + 1);
-    const size_t source = line.find_first_not_of(" \t");
-    if (source != std::string_view::npos) {
-      const std::string_view rest = line.substr(source);
-      const std::string_view name = rest.substr(0, rest.find_first_of(" \t["));
-      first = name == "files";
-    }
-    known = true;
-    return false;
+    return !(databases[0].known && databases[1].known);
   });
-  return read && known && first;
+  return read && databases[0].known && databases[0].first && databases[1].known &&
+         databases[1].first;
 }
 
 }  // namespace
 
 std::optional<Account> AccountFromFiles(uid_t uid) {
-  bool known = false;
-  if (!FilesFirst("passwd", known) || !FilesFirst("group", known)) return std::nullopt;
+  if (!FilesFirst()) return std::nullopt;
   std::optional<Account> account;
   bool parsed = true;
   const bool read = EachLine("/etc/passwd", [&](std::string_view line) {
