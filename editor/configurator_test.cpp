@@ -361,7 +361,8 @@ TEST(Configurator, SavesWhereTheNameNowLeads) {
     Editor e;
     e.SetFile(kDefaults);
     e.AfterLoad([&] {
-      ::link(e.Path("TVX.CFG").c_str(), e.Path("old").c_str());  // keeps the old file to look at
+      EXPECT_EQ(::link(e.Path("TVX.CFG").c_str(), e.Path("old").c_str()),
+                0);  // keeps the old file to look at
       WriteAll(e.Path("new"), replacement);
       ::rename(e.Path("new").c_str(), e.Path("TVX.CFG").c_str());
     });
@@ -401,20 +402,20 @@ TEST(Configurator, WritesOnlyIntoTheFileItRead) {
       {"made read-only", false, [](Editor& e) { ::chmod(e.Path("TVX.CFG").c_str(), 0444); }, ""},
       {"another account's link renamed over it", true,
        [](Editor& e) {
-         ::symlink(e.Path("own").c_str(), e.Path("link").c_str());
-         ::lchown(e.Path("link").c_str(), kOther, kOther);
+         EXPECT_EQ(::symlink(e.Path("own").c_str(), e.Path("link").c_str()), 0);
+         EXPECT_EQ(::lchown(e.Path("link").c_str(), kOther, kOther), 0);
          ::rename(e.Path("link").c_str(), e.Path("TVX.CFG").c_str());
        },
        "the sysop's own file\n"},
       {"another account's file renamed over it", true,
        [](Editor& e) {
          WriteAll(e.Path("new"), kDefaults);
-         ::chown(e.Path("new").c_str(), kOther, kOther);
+         EXPECT_EQ(::chown(e.Path("new").c_str(), kOther, kOther), 0);
          ::rename(e.Path("new").c_str(), e.Path("TVX.CFG").c_str());
        },
        kDefaults},
       {"given to another account", true,
-       [](Editor& e) { ::chown(e.Path("TVX.CFG").c_str(), kOther, kOther); }, ""},
+       [](Editor& e) { EXPECT_EQ(::chown(e.Path("TVX.CFG").c_str(), kOther, kOther), 0); }, ""},
       {"its file system remounted read-only", false,
        [](Editor&) {
          Sys().fstatvfs = [](int fd, struct statvfs* fs) {

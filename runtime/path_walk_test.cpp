@@ -225,7 +225,7 @@ TEST(PathWalk, ARunThatStaysRootTakesOnlyWhatNoOtherAccountCanSteer) {
        "board may be written by group gid 4242; run tvx as the account that owns the board"},
       {"a link of another account's",
        [](const TempDir& d) {
-         ::symlink("board", (d / "via").c_str());
+         EXPECT_EQ(::symlink("board", (d / "via").c_str()), 0);
          FakeOwners::Own(d / "via", 2000);
        },
        "via belongs to uid 2000; run tvx as uid 2000"},
@@ -286,7 +286,7 @@ TEST(PathWalk, ALaterWalkStartsFromTheDeepestFolderHeld) {
   ::mkdir((dir / "art").c_str(), 0755);
   WriteAll(dir / "bbs/Data/user.lst", "users");
   WriteAll(dir / "art/tvx.ans", "art");
-  ::symlink("../art", (dir / "bbs/screens").c_str());
+  EXPECT_EQ(::symlink("../art", (dir / "bbs/screens").c_str()), 0);
   WriteAll(dir / "bbs/CONFIG.BBS", "config");
   const struct {
     const char* name;

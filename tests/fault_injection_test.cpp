@@ -713,7 +713,7 @@ TEST(FaultInjection, TheSwitchIsDecidedByTheFolderOpened) {
       if (!swapped) {
         swapped = true;
         ::rename(board.c_str(), (board + ".old").c_str());
-        ::symlink(other.c_str(), board.c_str());
+        EXPECT_EQ(::symlink(other.c_str(), board.c_str()), 0);
       }
       return RealSystemCalls().fstatat(folder, name, st, flags);
     };

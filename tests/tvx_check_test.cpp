@@ -80,7 +80,7 @@ struct Account {
     if (!root) return;
     ::chmod(b.root().c_str(), 0755);
     for (const auto& e : std::filesystem::recursive_directory_iterator(b.root())) {
-      ::lchown(e.path().c_str(), kNobody, kNobody);
+      EXPECT_EQ(::lchown(e.path().c_str(), kNobody, kNobody), 0);
     }
   }
   RunOptions Options(const Board& b) const {
@@ -146,8 +146,10 @@ TEST(TvxCheck, EndsAsTheRunWouldAndChangesNothing) {
       {"a left-over temporary file beside the screen",
        [](Board& b) { WriteAll(b.Screen(".tvx-new-AbCd12"), "killed run"); }, 0},
       {"a screen with a second hard link",
-       [](Board& b) { ::link(b.Screen("TVX.ANS").c_str(), b.Path("link.ans").c_str()); }, 0,
-       "Would be: rewritten in place: it has 2 hard links"},
+       [](Board& b) {
+         EXPECT_EQ(::link(b.Screen("TVX.ANS").c_str(), b.Path("link.ans").c_str()), 0);
+       },
+       0, "Would be: rewritten in place: it has 2 hard links"},
       {"a screen in another letter case",
        [](Board& b) { ::rename(b.Screen("TVX.ANS").c_str(), b.Screen("tvx.ans").c_str()); }, 0,
        "tvx.ans (a part in another letter case)"},
@@ -168,7 +170,7 @@ TEST(TvxCheck, EndsAsTheRunWouldAndChangesNothing) {
        false,
        [](Board& b) {
          if (::geteuid() == 0) {
-           ::chown(b.Path("screens").c_str(), 0, 0);
+           EXPECT_EQ(::chown(b.Path("screens").c_str(), 0, 0), 0);
            ::chmod(b.Path("screens").c_str(), 0755);
          } else {
            ::chmod(b.Path("screens").c_str(), 0555);

@@ -279,7 +279,7 @@ TEST(Tvx, RefusesWhenTheScreenWouldOverwriteTheTemplate) {
   for (const bool by_link : {false, true}) {
     Board board;
     if (by_link) {
-      ::symlink("TVXFRAME.ANS", board.Screen("TVX.ANS").c_str());
+      EXPECT_EQ(::symlink("TVXFRAME.ANS", board.Screen("TVX.ANS").c_str()), 0);
     } else {
       board.SetConfig("TVXFRAME.ANS", "TVXFRAME.ANS", "609");
     }

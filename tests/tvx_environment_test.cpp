@@ -95,7 +95,7 @@ const Case kCases[] = {
     {"screen is CONFIG.BBS through a link", false,
      [](Board& b, RunOptions&) {
        ::unlink(b.Screen("TVX.ANS").c_str());
-       ::symlink("../bbs/CONFIG.BBS", b.Screen("TVX.ANS").c_str());
+       EXPECT_EQ(::symlink("../bbs/CONFIG.BBS", b.Screen("TVX.ANS").c_str()), 0);
      },
      255, [](TreeSnapshot&) {}, "is CONFIG.BBS itself.  Nothing written."},
     {"USER.LST a named pipe", false,
@@ -120,14 +120,14 @@ const Case kCases[] = {
      [](Board& b, RunOptions&) {
        ::unlink(b.Screen("TVX.ANS").c_str());
        ::mkfifo(b.Path("fifo").c_str(), 0666);
-       ::symlink("../fifo", b.Screen("TVX.ANS").c_str());
+       EXPECT_EQ(::symlink("../fifo", b.Screen("TVX.ANS").c_str()), 0);
      },
      5, [](TreeSnapshot&) {}, "Runtime error 005"},
     {"screen a link to a device", true,
      [](Board& b, RunOptions&) {
        ::unlink(b.Screen("TVX.ANS").c_str());
        ::mknod(b.Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3));
-       ::symlink("../null", b.Screen("TVX.ANS").c_str());
+       EXPECT_EQ(::symlink("../null", b.Screen("TVX.ANS").c_str()), 0);
      },
      5, [](TreeSnapshot&) {}, "Runtime error 005"},
     {"folder closed to the account, screen open to it: rewritten in place", true,
@@ -161,7 +161,7 @@ const Case kCases[] = {
      5, [](TreeSnapshot&) {}, "Runtime error 005"},
     {"screen with a second hard link: rewritten in place", false,
      [](Board& b, RunOptions&) {
-       ::link(b.Screen("TVX.ANS").c_str(), b.Path("TVX-COPY.ANS").c_str());
+       EXPECT_EQ(::link(b.Screen("TVX.ANS").c_str(), b.Path("TVX-COPY.ANS").c_str()), 0);
      },
      0,
      [](TreeSnapshot& t) {
@@ -170,14 +170,14 @@ const Case kCases[] = {
      }},
     {"root keeps the board account's owner, group and mode", true,
      [](Board& b, RunOptions&) {
-       ::chown(b.Screen("TVX.ANS").c_str(), kNobody, kNobody);
+       EXPECT_EQ(::chown(b.Screen("TVX.ANS").c_str(), kNobody, kNobody), 0);
        ::chmod(b.Screen("TVX.ANS").c_str(), 0640);
      },
      0, [](TreeSnapshot& t) { SetScreen(t, kGood); }},
     {"a dangling link: its target is written, the link stays", false,
      [](Board& b, RunOptions&) {
        ::unlink(b.Screen("TVX.ANS").c_str());
-       ::symlink("NEW.ANS", b.Screen("TVX.ANS").c_str());
+       EXPECT_EQ(::symlink("NEW.ANS", b.Screen("TVX.ANS").c_str()), 0);
      },
      0,
      [](TreeSnapshot& t) {
@@ -188,7 +188,7 @@ const Case kCases[] = {
        ::unlink(b.Screen("TVX.ANS").c_str());
        const std::string long_name(250, 'L');
        WriteAll(b.Screen(long_name), kPrevious);
-       ::symlink(long_name.c_str(), b.Screen("TVX.ANS").c_str());
+       EXPECT_EQ(::symlink(long_name.c_str(), b.Screen("TVX.ANS").c_str()), 0);
      },
      0, [](TreeSnapshot& t) { SetScreen(t, kGood, ("screens/" + std::string(250, 'L')).c_str()); }},
     {"the screen's ACL and other extended attributes are kept", false,
@@ -244,14 +244,14 @@ const Case kCases[] = {
      [](Board& b, RunOptions&) {
        b.SetTemplate("|TU users\r\n", ".tvx-new-Frame1");
        ::unlink(b.Screen("TVXFRAME.ANS").c_str());
-       ::symlink(".tvx-new-Frame1", b.Screen("TVXFRAME.ANS").c_str());
+       EXPECT_EQ(::symlink(".tvx-new-Frame1", b.Screen("TVXFRAME.ANS").c_str()), 0);
      },
      0, [](TreeSnapshot& t) { SetScreen(t, kGood); }},
     {"a screen that links to a temporary file's name: replaced, never removed", false,
      [](Board& b, RunOptions&) {
        ::unlink(b.Screen("TVX.ANS").c_str());
        WriteAll(b.Screen(".tvx-new-Screen"), kPrevious);
-       ::symlink(".tvx-new-Screen", b.Screen("TVX.ANS").c_str());
+       EXPECT_EQ(::symlink(".tvx-new-Screen", b.Screen("TVX.ANS").c_str()), 0);
      },
      0, [](TreeSnapshot& t) { SetScreen(t, kGood, "screens/.tvx-new-Screen"); }},
     {"empty OutputName: the screen folder itself", false,
@@ -301,7 +301,7 @@ TEST(TvxEnvironment, EachEndsAsDocumentedAndTheBoardIsAsExpected) {
 TEST(TvxEnvironment, InPlaceKeepsTheFile) {
   Board board;
   WriteAll(board.Screen("TVX.ANS"), kPrevious);
-  ::link(board.Screen("TVX.ANS").c_str(), board.Path("TVX-COPY.ANS").c_str());
+  EXPECT_EQ(::link(board.Screen("TVX.ANS").c_str(), board.Path("TVX-COPY.ANS").c_str()), 0);
   struct stat before {};
   ::stat(board.Screen("TVX.ANS").c_str(), &before);
   ASSERT_EQ(board.Run(kTvx).status, 0);

@@ -28,7 +28,7 @@ const std::string kSecret = "root's own\n";
 // Everything below path given to the account.
 void GiveAway(const std::string& path) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
-    ::lchown(entry.path().c_str(), kNobody, kNobody);
+    EXPECT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0);
   }
 }
 
@@ -37,7 +37,7 @@ void GiveAway(const std::string& path) {
 void PlantLink(const std::string& path, const std::string& target, uid_t owner = kNobody) {
   ::unlink(path.c_str());
   ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path;
-  ::lchown(path.c_str(), owner, owner);
+  EXPECT_EQ(::lchown(path.c_str(), owner, owner), 0);
 }
 
 struct World {
@@ -86,7 +86,7 @@ const Case kCases[] = {
     {"a screen folder outside the board", true,
      [](World& w) {
        w.board.SetHostDirs(w.board.Path("data/"), w.outside / "cron.d/");
-       ::chown(w.board.Path("bbs/CONFIG.BBS").c_str(), kNobody, kNobody);
+       EXPECT_EQ(::chown(w.board.Path("bbs/CONFIG.BBS").c_str(), kNobody, kNobody), 0);
        WriteAll(w.outside / "cron.d/TVXFRAME.ANS", "|TU users\r\n");
      },
      5, [](TreeSnapshot&) {}, "Permission denied"},
@@ -96,14 +96,14 @@ const Case kCases[] = {
     {"root's board: its own screen is written", false, [](World&) {}, 0,
      [](TreeSnapshot& t) { t["screens/TVX.ANS"].bytes = kGood; }},
     {"root's board with the account's screen folder", false,
-     [](World& w) { ::chown(w.board.Path("screens").c_str(), kNobody, kNobody); }, 5,
+     [](World& w) { EXPECT_EQ(::chown(w.board.Path("screens").c_str(), kNobody, kNobody), 0); }, 5,
      [](TreeSnapshot&) {}, "screens belongs to nobody; run tvx as nobody"},
     {"root's board with a screen folder every account may write", false,
      [](World& w) { ::chmod(w.board.Path("screens").c_str(), 0777); }, 5, [](TreeSnapshot&) {},
      "screens may be written by every account"},
     {"root's board with a data folder its group may write", false,
      [](World& w) {
-       ::chown(w.board.Path("data").c_str(), 0, kNobody);
+       EXPECT_EQ(::chown(w.board.Path("data").c_str(), 0, kNobody), 0);
        ::chmod(w.board.Path("data").c_str(), 0775);
      },
      5, [](TreeSnapshot&) {}, "data may be written by group nogroup"},
@@ -116,7 +116,7 @@ const Case kCases[] = {
      [](World& w) {
        ::chmod(w.board.Path("screens").c_str(), 01777);
        ::unlink(w.board.Screen("TVX.ANS").c_str());
-       ::link((w.outside / "shadow").c_str(), w.board.Screen("TVX.ANS").c_str());
+       EXPECT_EQ(::link((w.outside / "shadow").c_str(), w.board.Screen("TVX.ANS").c_str()), 0);
      },
      5, [](TreeSnapshot&) {},
      "TVX.ANS: has 2 hard links and its folder may be written by other accounts"},
@@ -131,8 +131,8 @@ const Case kCases[] = {
        // The board is reached through a folder of the account's: it could
        // swap the board for anything.
        ::mkdir(w.board.Path("via").c_str(), 0755);
-       ::symlink("..", w.board.Path("via/up").c_str());
-       ::chown(w.board.Path("via").c_str(), kNobody, kNobody);
+       EXPECT_EQ(::symlink("..", w.board.Path("via/up").c_str()), 0);
+       EXPECT_EQ(::chown(w.board.Path("via").c_str(), kNobody, kNobody), 0);
        w.board.SetHostDirs(w.board.Path("via/up/data/"), w.board.Path("screens/"));
      },
      5, [](TreeSnapshot&) {}, "via belongs to nobody"},
@@ -143,7 +143,7 @@ const Case kCases[] = {
      "the run is nobody's and the file root's, mode 0644, which nobody may not write\n"
      "tvx: to mend: chown nobody: BOARD/TVX.CFG, or run tvx as root\n",
      [](World& w) {
-       ::chown(w.board.Path("TVX.CFG").c_str(), 0, 0);
+       EXPECT_EQ(::chown(w.board.Path("TVX.CFG").c_str(), 0, 0), 0);
        ::chmod(w.board.Path("TVX.CFG").c_str(), 0644);
      }},
     {"the account's board with a screen root copied in", true, [](World&) {}, 5,
@@ -152,9 +152,9 @@ const Case kCases[] = {
      "tvx: the run is nobody's and the file root's, mode 0644, which nobody may not write\n"
      "tvx: to mend: chown nobody: BOARD/screens/TVX.ANS, or run tvx as root\n",
      [](World& w) {
-       ::chown(w.board.Screen("TVX.ANS").c_str(), 0, 0);
+       EXPECT_EQ(::chown(w.board.Screen("TVX.ANS").c_str(), 0, 0), 0);
        ::chmod(w.board.Screen("TVX.ANS").c_str(), 0644);
-       ::chown(w.board.Path("screens").c_str(), 0, 0);
+       EXPECT_EQ(::chown(w.board.Path("screens").c_str(), 0, 0), 0);
        ::chmod(w.board.Path("screens").c_str(), 0755);
      }},
     {"the account's first run, in a screen folder root made", true,
@@ -164,16 +164,18 @@ const Case kCases[] = {
      "mode 0755, which nobody may not write\n"
      "tvx: to mend: chown nobody: BOARD/screens/, or run tvx as root\n",
      [](World& w) {
-       ::chown(w.board.Path("screens").c_str(), 0, 0);
+       EXPECT_EQ(::chown(w.board.Path("screens").c_str(), 0, 0), 0);
        ::chmod(w.board.Path("screens").c_str(), 0755);
      }},
     // The board software writes CONFIG.BBS, so it is often the account's
     // in a board of root's: its contents choose every path.
     {"root's board with the account's CONFIG.BBS", false,
-     [](World& w) { ::chown(w.board.Path("bbs/CONFIG.BBS").c_str(), kNobody, kNobody); }, 5,
-     [](TreeSnapshot&) {}, "CONFIG.BBS belongs to nobody; run tvx as nobody"},
+     [](World& w) {
+       EXPECT_EQ(::chown(w.board.Path("bbs/CONFIG.BBS").c_str(), kNobody, kNobody), 0);
+     },
+     5, [](TreeSnapshot&) {}, "CONFIG.BBS belongs to nobody; run tvx as nobody"},
     {"root's board with the account's TVX.CFG", false,
-     [](World& w) { ::chown(w.board.Path("TVX.CFG").c_str(), kNobody, kNobody); }, 5,
+     [](World& w) { EXPECT_EQ(::chown(w.board.Path("TVX.CFG").c_str(), kNobody, kNobody), 0); }, 5,
      [](TreeSnapshot&) {}, "TVX.CFG belongs to nobody; run tvx as nobody"},
     {"root's board with a TVX.CFG every account may write", false,
      [](World& w) { ::chmod(w.board.Path("TVX.CFG").c_str(), 0666); }, 5, [](TreeSnapshot&) {},
@@ -181,9 +183,9 @@ const Case kCases[] = {
     {"a board whose owner has no account entry", false,
      [](World& w) {
        for (const auto& e : std::filesystem::recursive_directory_iterator(w.board.root())) {
-         ::lchown(e.path().c_str(), UidWithoutEntry(), 0);
+         EXPECT_EQ(::lchown(e.path().c_str(), UidWithoutEntry(), 0), 0);
        }
-       ::chown(w.board.Path("bbs").c_str(), UidWithoutEntry(), 0);
+       EXPECT_EQ(::chown(w.board.Path("bbs").c_str(), UidWithoutEntry(), 0), 0);
        ::chmod(w.board.Path("bbs").c_str(), 0750);
      },
      5, [](TreeSnapshot&) {}, "which has no account entry"},
@@ -193,10 +195,10 @@ const Case kCases[] = {
        // The board's account's own file, which the link would overwrite.
        ::unlink(w.board.Screen("TVX.ANS").c_str());
        WriteAll(w.board.Path("own"), kSecret);
-       ::chown(w.board.Path("own").c_str(), kNobody, kNobody);
+       EXPECT_EQ(::chown(w.board.Path("own").c_str(), kNobody, kNobody), 0);
        ::chmod(w.board.Path("own").c_str(), 0600);
-       ::symlink(w.board.Path("own").c_str(), w.board.Screen("TVX.ANS").c_str());
-       ::lchown(w.board.Screen("TVX.ANS").c_str(), 5001, 5001);
+       EXPECT_EQ(::symlink(w.board.Path("own").c_str(), w.board.Screen("TVX.ANS").c_str()), 0);
+       EXPECT_EQ(::lchown(w.board.Screen("TVX.ANS").c_str(), 5001, 5001), 0);
        ::chmod(w.board.Path("screens").c_str(), 01777);
      }},
 };

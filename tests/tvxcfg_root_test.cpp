@@ -28,9 +28,11 @@ TEST(TvxcfgAsRoot, TheFoldersAccountCannotSteerTheSave) {
     WriteAll(outside / "passwd", root_file);
     ::chmod(outside.path().c_str(), 0755);
     ::chmod(dir.path().c_str(), 0755);
-    ::symlink((outside / "passwd").c_str(), (dir / "TVX.CFG").c_str());
-    ::lchown((dir / "TVX.CFG").c_str(), 65534, 65534);
-    if (folder_given_away) ::chown(dir.path().c_str(), 65534, 65534);
+    EXPECT_EQ(::symlink((outside / "passwd").c_str(), (dir / "TVX.CFG").c_str()), 0);
+    EXPECT_EQ(::lchown((dir / "TVX.CFG").c_str(), 65534, 65534), 0);
+    if (folder_given_away) {
+      EXPECT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+    }
     PtyRun run(kTvxcfg, dir.path(), "xterm-256color");
     const std::string out = run.ReadUntil("Runtime error");
     run.Send("\x1b[F\r");  // Quit, should the editor be running after all
