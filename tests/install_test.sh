@@ -14,31 +14,44 @@ if [ -n "${TVX_EMULATOR:-}" ]; then
 fi
 build=$1
 make_board=$2
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
 source "$(dirname "$0")/check.sh"
 
-cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "install failed"; exit 1; }
+# Into a folder of its own (DESTDIR), at the prefix the build was
+# configured for, so that nothing lands outside it, not even the settings
+# folder of an install in /usr (/etc/tvx).
+configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+prefix=$root$configured
+DESTDIR=$root cmake --install "$build" >/dev/null || { echo "install failed"; exit 1; }
 for f in bin/tvx bin/tvxcfg bin/tvxshow; do check "$f is a program" test -x "$prefix/$f"; done
 for f in share/man/man1/tvx.1.gz share/man/man1/tvxcfg.1.gz share/man/man1/tvxshow.1.gz \
-         share/man/man5/tvx.cfg.5.gz \
-         share/tvx/TVX.CFG share/tvx/TVXFRAME.ANS share/tvx/tvx.service share/tvx/tvx.timer \
-         share/tvx/tvx.path share/tvx/tvx@.service share/tvx/tvx@.timer share/tvx/tvx@.path \
-         share/tvx/board.conf.example share/doc/tvx/README.md; do
+         share/man/man5/tvx.cfg.5.gz share/tvx/TVX.CFG share/tvx/TVXFRAME.ANS \
+         lib/systemd/system/tvx@.service lib/systemd/system/tvx@.timer \
+         lib/systemd/system/tvx@.path share/doc/tvx/README.md; do
   check "$f is installed" test -s "$prefix/$f"
 done
+# The board's settings where its service reads them: /etc/tvx for /usr.
+conf=$(sed -n 's|^EnvironmentFile=\(.*\)/%i\.conf$|\1|p' "$prefix/lib/systemd/system/tvx@.service")
+case $configured in
+  /usr) expected=/etc/tvx ;;
+  *) expected=$configured/etc/tvx ;;
+esac
+check "the service reads each board's settings from $expected ($conf)" test "$conf" = "$expected"
+check "$conf/board.conf.example is installed there" test -s "$root$conf/board.conf.example"
+check "the path unit watches a link there" grep -qx "PathChanged=$conf/%i.USER.LST" \
+  "$prefix/lib/systemd/system/tvx@.path"
 # Nothing that only a Debian package has.
-for f in share/lintian share/doc/tvx/changelog.Debian.gz; do
+for f in share/lintian share/doc/tvx/changelog.Debian.gz share/doc/tvx/copyright; do
   check "$f is not installed" test ! -e "$prefix/$f"
 done
-# The files name this install's folders, not some other prefix's. (The build
-# was configured for its own prefix; the pages must name that one.)
-configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
-check "the service runs the installed tvx" grep -qx "ExecStart=$configured/bin/tvx -q" "$prefix/share/tvx/tvx.service"
-check "the board template runs it too" grep -q " $configured/bin/tvx -q\$" "$prefix/share/tvx/tvx@.service"
+# The files name this install's folders, not some other prefix's.
+units=$prefix/lib/systemd/system
+check "the board's service runs the installed tvx" \
+  grep -q " $configured/bin/tvx -q\$" "$units/tvx@.service"
 check "tvx.1's crontab line names the installed tvx" bash -c \
   "zcat '$prefix/share/man/man1/tvx.1.gz' | grep -qF 'BBSDIR=/srv/bbs/ $configured/bin/tvx;'"
-check "the timer runs it hourly" grep -qx "OnCalendar=hourly" "$prefix/share/tvx/tvx.timer"
+check "the timer runs it hourly" grep -qx "OnCalendar=hourly" "$units/tvx@.timer"
 check "tvx.1 names the configured data folder" bash -c "zcat '$prefix/share/man/man1/tvx.1.gz' | grep -qF '$configured/share/tvx/TVX.CFG'"
 check "the help names the configured manual folder" bash -c "'$prefix/bin/tvx' --help | grep -qF '$configured/share/man/man1/tvx.1.gz'"
 check "tvxshow --version" test "$("$prefix/bin/tvxshow" --version)" = "tvxshow 1.5.0"
@@ -74,13 +87,15 @@ check "installed tvx wrote the screen" test -s "$board/SCREENS/TVX.ANS"
 rm -rf "$board"
 
 # The uninstall target takes back every file the install put there.
-cmake --build "$build" --target uninstall >/dev/null
-left=$(find "$prefix" -type f)
+DESTDIR=$root cmake --build "$build" --target uninstall >/dev/null
+left=$(find "$root" -type f)
 check "the uninstall target removes every installed file" test -z "$left"
 [ -z "$left" ] || echo "left: $left"
-check "and the project's own folders" test ! -e "$prefix/share/tvx" -a ! -e "$prefix/share/doc/tvx"
-# The prefix was empty: every folder in it was the install's, and goes.
-left=$(find "$prefix" -mindepth 1 | sort)
+check "and the project's own folders" test ! -e "$prefix/share/tvx" -a ! -e "$prefix/share/doc/tvx" \
+  -a ! -e "$root$conf"
+# The folder was empty: every folder in it below the prefix and the
+# settings' folder was the install's, and goes.
+left=$(find "$prefix" "$root$conf" -mindepth 1 2>/dev/null | sort)
 check "and every folder it made, left empty" test -z "$left"
 [ -z "$left" ] || echo "left: $left"
 

@@ -43,30 +43,22 @@ const std::string kBuilt = UNITS_BUILT_DIR "/";
 const std::string kSource = UNITS_SOURCE_DIR "/";
 
 TEST(SystemdUnits, EachPathUnitWatchesTheListItsServiceCounts) {
-  const auto service = Settings(kBuilt + "tvx.service");
-  const auto path = Settings(kSource + "tvx.path");
-  EXPECT_EQ(path.at("Unit"), "tvx.service");
-  // The board of the README's layout: USER.LST in DATA/ below BBSDIR.
-  EXPECT_EQ(path.at("PathChanged"), service.at("BBSDIR") + "DATA/USER.LST");
-  EXPECT_EQ(service.at("WorkingDirectory") + "/", service.at("BBSDIR"));
-
   const auto each = Settings(kBuilt + "tvx@.service");
-  const auto each_path = Settings(kSource + "tvx@.path");
+  const auto each_path = Settings(kBuilt + "tvx@.path");
   const auto each_timer = Settings(kSource + "tvx@.timer");
-  EXPECT_EQ(each.at("EnvironmentFile"), "/etc/tvx/%i.conf");
+  // Both read the board's settings from the folder of this install's.
+  EXPECT_EQ(each.at("EnvironmentFile"), TVX_CONF_DIR "/%i.conf");
+  EXPECT_EQ(each_path.at("PathChanged"), TVX_CONF_DIR "/%i.USER.LST");
   // No runuser: tvx, started as root, becomes the board's account itself.
   EXPECT_EQ(each.at("ExecStart").find("runuser"), std::string::npos);
   EXPECT_NE(each.at("ExecStart").find("${TVX_FOLDER}"), std::string::npos);
   EXPECT_EQ(each_path.at("Unit"), "tvx@%i.service");
-  EXPECT_EQ(each_path.at("PathChanged"), "/etc/tvx/%i.USER.LST");
   EXPECT_EQ(each_timer.at("OnCalendar"), "hourly");
   // A burst of writes cannot start tvx over and over.
-  for (const auto* unit : {&service, &each}) {
-    EXPECT_EQ(unit->at("StartLimitIntervalSec"), "60");
-    EXPECT_EQ(unit->at("StartLimitBurst"), "20");
-  }
-  // The example configuration sets what the template reads.
-  const auto conf = Settings(kSource + "board.conf.example");
+  EXPECT_EQ(each.at("StartLimitIntervalSec"), "60");
+  EXPECT_EQ(each.at("StartLimitBurst"), "20");
+  // The example settings set what the service reads.
+  const auto conf = Settings(kBuilt + "board.conf.example");
   for (const char* key : {"BBSDIR", "TVX_FOLDER"}) EXPECT_EQ(conf.count(key), 1u) << key;
 }
 

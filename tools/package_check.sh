@@ -1,166 +1,152 @@
 #!/usr/bin/env bash
-# Runs lintian on the Debian package made by `cmake --workflow --preset
-# package`, installs it, checks that every path its units and manual pages
-# name is there, that the units verify and are rated safe and the pages
-# render without a warning, uses both programs from it, removes it again
-# (it says so), and checks that nothing is left. Needs root. Where a tvx
+# Checks the Debian packages that tools/build_package.sh made: lintian,
+# pedantic, on the package and its debug symbols; hardening-check on every
+# program; the files where Debian wants them (the tvx@ units in
+# /usr/lib/systemd/system, the example settings a conffile in /etc/tvx);
+# every path a unit or a manual page names. A package for this machine is
+# then installed: its units verify and are rated safe, its pages render
+# without a warning, both programs work from it, it is removed (the
+# settings stay) and purged, and nothing is left. Needs root. Where a tvx
 # package is installed already, it is left alone, and the new one is
-# unpacked and checked as one for another architecture is.
+# unpacked and checked as one for another architecture is: its files in a
+# folder, with its Architecture field and the machine its programs are
+# built for.
 #
-# A package for another architecture (the package-armhf and package-arm64
-# workflows) is not installed: its files are unpacked into a folder, and
-# the same paths are checked there, with its Architecture field and the
-# machine its programs are built for.
-#
-#   tools/package_check.sh [BUILD_DIR]     (default build/package)
+#   tools/package_check.sh [FOLDER [MAKE_BOARD]]
+#     FOLDER: the packages' (default build/deb/THIS-ARCH); MAKE_BOARD: the
+#     test boards' maker (default build/default/make_board)
 set -euo pipefail
-build=$(realpath "${1:-build/package}")
+folder=$(realpath "${1:-build/deb/$(dpkg --print-architecture)}")
+make_board=$(realpath "${2:-build/default/make_board}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/../tests/check.sh"
 
-units=(tvx.service tvx.timer tvx.path tvx@.service tvx@.timer tvx@.path)
-
-# Every program a unit starts, every manual page it names, and every path
-# of the package's own folders that a manual page names, below ROOT (""
-# once installed), which is WHERE in the checks' names.
-named_paths() {
-  local root=$1 where=$2 data=$1$prefix/share/tvx unit program page text path
-  for unit in "${units[@]}"; do
-    for program in $(sed -n 's/^ExecStart=//p' "$data/$unit" | tr ' ' '\n' | grep '^/'); do
-      if [ -z "$root" ] || [[ $program == "$prefix"/bin/tvx* ]]; then
-        check "$unit starts $program, which is $where" test -x "$root$program"
-      else  # the system's own (runuser, env), as on every Debian
-        check "$unit starts $program, which Debian has" test -x "$program"
-      fi
-    done
-    for page in $(sed -n 's/^Documentation=man:\([a-z]*\)(1)$/\1/p' "$data/$unit"); do
-      if [ -z "$root" ]; then
-        check "$unit names man:$page(1), which is $where" bash -c "man -w '$page' >/dev/null"
-      else
-        check "$unit names man:$page(1), which is $where" \
-          test -s "$root$prefix/share/man/man1/$page.1.gz"
-      fi
-    done
-  done
-  for page in tvx tvxcfg tvxshow; do
-    text=$(MANWIDTH=200 man -l "$root$prefix/share/man/man1/$page.1.gz" 2>/dev/null | sed 's/.\x08//g')
-    for path in $(grep -o "$prefix/[A-Za-z0-9_./@-]*" <<<"$text" | sed 's/[.,]$//' | sort -u); do
-      check "man $page names $path, which is $where" test -e "$root$path"
-    done
-  done
-}
-
-# A package for another architecture, unpacked, not installed: DEB ARCH.
-foreign() {
-  local deb=$1 arch=$2 root=$work/root
-  local expected machine
-  # The build's own architecture: its toolchain file's, or this machine's.
-  expected=$(grep -ho 'TVX_DEB_ARCH [a-z0-9]*' \
-    "$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt")" 2>/dev/null |
-    cut -d' ' -f2 || true)
-  [ -n "$expected" ] || expected=$(dpkg --print-architecture)
-  echo "a package for $arch: unpacked and checked, not installed"
-  check "its Architecture is the build's ($expected)" test "$arch" = "$expected"
-  dpkg-deb -x "$deb" "$root"
-  local data=$root$prefix/share/tvx
-  for program in tvx tvxcfg tvxshow; do
-    check "$prefix/bin/$program is in it" test -x "$root$prefix/bin/$program"
-    machine=$(readelf -h "$root$prefix/bin/$program" | sed -n 's/^ *Machine: *//p')
-    case $arch in
-      armhf) want=ARM ;; arm64) want=AArch64 ;; s390x) want="IBM S/390" ;;
-      amd64) want="Advanced Micro Devices X86-64" ;; *) want=? ;;
-    esac
-    check "$program is built for $want ($machine)" test "$machine" = "$want"
-  done
-  for f in "$data/TVX.CFG" "$data/TVXFRAME.ANS" "$data/board.conf.example"; do
-    check "${f#"$root"} is in it" test -e "$f"
-  done
-  for unit in "${units[@]}"; do check "$unit is in it" test -s "$data/$unit"; done
-  named_paths "$root" "in it"
-  check "its Depends names the C library" bash -c "dpkg-deb -f '$deb' Depends | grep -q libc6"
-  summary
-}
-
-deb=$(ls -t "$build"/tvx_*.deb 2>/dev/null | head -1 || true)
-[ -n "$deb" ] || (cd "$build" && cpack -G DEB >/dev/null)
-deb=$(ls -t "$build"/tvx_*.deb | head -1)
-echo "package: $(basename "$deb"), depends on: $(dpkg-deb -f "$deb" Depends)"
-prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+deb=$(ls "$folder"/tvx_*.deb)
+dbgsym=$(ls "$folder"/tvx-dbgsym_*.deb 2>/dev/null || true)
 arch=$(dpkg-deb -f "$deb" Architecture)
-if command -v lintian >/dev/null; then
-  # Debian's own checker, pedantic: no error, no warning, no pedantic tag
-  # (root is told it should not run it, which is no finding).
-  findings=$(lintian --pedantic --display-info "$deb" 2>&1 |
-    grep -v '^running with root privileges is not recommended!$' || true)
-  check "lintian --pedantic reports no error, warning or pedantic tag" \
-    bash -c "! grep -q '^[EWP]: ' <<<\"\$1\"" _ "$findings"
-  [ -z "$findings" ] || echo "$findings"
-else
-  echo "lintian is not installed: the package was not checked by it"
-fi
-
-if [ "$arch" != "$(dpkg --print-architecture)" ]; then
-  foreign "$deb" "$arch"
-  exit
-fi
-
-# The machine is left as it was found: a tvx package already installed is
-# put back afterwards, from its own files, or the check does not install.
-was=$(dpkg-query -W -f='${Status} ${Version}' tvx 2>/dev/null || true)
-if [[ $was == "install ok installed"* ]]; then
-  echo "tvx ${was##* } is installed here: the package is unpacked and checked, not installed"
-  foreign "$deb" "$arch"
-  exit
-fi
-echo "installing $(basename "$deb") for the check; it is removed again at the end"
-dpkg -i "$deb" >/dev/null
-dpkg -L tvx >"$work/files"
+prefix=/usr
+units=$prefix/lib/systemd/system
 data=$prefix/share/tvx
-for f in "$prefix/bin/tvx" "$prefix/bin/tvxcfg" "$prefix/bin/tvxshow" "$data/TVX.CFG" \
-         "$data/TVXFRAME.ANS" "$data/board.conf.example"; do
-  check "$f is installed" test -e "$f"
+echo "package: $(basename "$deb"), depends on: $(dpkg-deb -f "$deb" Depends)"
+
+# Debian's own checker, pedantic: no error, no warning, no pedantic tag
+# (root is told it should not run it, which is no finding).
+check "the debug symbols have their package" test -n "$dbgsym"
+findings=$(lintian --pedantic --display-info "$deb" $dbgsym 2>&1 |
+  grep -v '^running with root privileges is not recommended!$' || true)
+check "lintian --pedantic reports no error, warning or pedantic tag" \
+  bash -c "! grep -q '^[EWP]: ' <<<\"\$1\"" _ "$findings"
+[ -z "$findings" ] || echo "$findings"
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+dpkg-deb -e "$deb" "$work/control"
+for program in tvx tvxcfg tvxshow; do
+  # The five features Debian's hardening=+all gives (objdump cannot look
+  # into another machine's code, which takes nothing from these lines).
+  report=$(hardening-check "$root$prefix/bin/$program" 2>/dev/null || true)
+  for feature in "Position Independent Executable" "Stack protected" \
+                 "Fortify Source functions" "Read-only relocations" "Immediate binding"; do
+    check "$program: $feature" grep -q "^ $feature: yes" <<<"$report"
+  done
+  machine=$(readelf -h "$root$prefix/bin/$program" | sed -n 's/^ *Machine: *//p')
+  case $arch in
+    armhf) want=ARM ;; arm64) want=AArch64 ;; s390x) want="IBM S/390" ;;
+    amd64) want="Advanced Micro Devices X86-64" ;; *) want=? ;;
+  esac
+  check "$program is built for $arch ($machine)" test "$machine" = "$want"
 done
-for unit in "${units[@]}"; do check "$unit is installed" test -s "$data/$unit"; done
-named_paths "" "there"
-for page in tvx tvxcfg tvxshow; do
-  warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+for unit in tvx@.service tvx@.timer tvx@.path; do
+  check "$units/$unit is in it" test -s "$root$units/$unit"
+done
+check "/etc/tvx/board.conf.example is in it" test -s "$root/etc/tvx/board.conf.example"
+check "and is a conffile" grep -qx /etc/tvx/board.conf.example "$work/control/conffiles"
+for f in "$data/TVX.CFG" "$data/TVXFRAME.ANS" "$prefix/share/doc/tvx/copyright"; do
+  check "$f is in it" test -s "$root$f"
+done
+check "the README is compressed" test -s "$root$prefix/share/doc/tvx/README.md.gz"
+check "its Depends names the C library" bash -c "dpkg-deb -f '$deb' Depends | grep -q libc6"
+check "no unit is enabled or started on install" bash -c \
+  "! grep -qE 'deb-systemd-helper (enable|unmask)|deb-systemd-invoke' '$work/control/postinst'"
+
+# Every program a unit starts and every path a unit or a manual page
+# names below the prefix or in /etc/tvx is in the package (or, for the
+# system's own programs, on every Debian).
+for unit in tvx@.service tvx@.timer tvx@.path; do
+  for program in $(sed -n 's/^ExecStart\(Post\)\{0,1\}=//p' "$root$units/$unit" | tr ' ' '\n' |
+                   grep '^/' | sort -u); do
+    if [[ $program == "$prefix"/bin/tvx* ]]; then
+      check "$unit starts $program, which is in it" test -x "$root$program"
+    else
+      check "$unit starts $program, which Debian has" test -x "$program"
+    fi
+  done
+  for page in $(sed -n 's/^Documentation=man:\([a-z]*\)(1)$/\1/p' "$root$units/$unit"); do
+    check "$unit names man:$page(1), which is in it" test -s "$root$prefix/share/man/man1/$page.1.gz"
+  done
+done
+for page in man1/tvx.1 man1/tvxcfg.1 man1/tvxshow.1 man5/tvx.cfg.5; do
+  text=$(MANWIDTH=200 man -l "$root$prefix/share/man/$page.gz" 2>/dev/null | sed 's/.\x08//g')
+  for path in $(grep -oE "($prefix|/etc/tvx)/[A-Za-z0-9_./@-]*" <<<"$text" | sed 's/[.,]$//' |
+                grep -v NAME | sort -u); do
+    check "man $page names $path, which is in it" test -e "$root$path"
+  done
+  warnings=$(MANWIDTH=80 man --warnings -l "$root$prefix/share/man/$page.gz" 2>&1 >/dev/null)
   check "man -l $page gives no warnings" test -z "$warnings"
 done
-check "the service runs the packaged tvx" grep -qx "ExecStart=$prefix/bin/tvx -q" "$data/tvx.service"
-check "tvxcfg's manual page copies the packaged TVX.CFG" bash -c \
-  "man -l '$prefix/share/man/man1/tvxcfg.1.gz' 2>/dev/null | grep -qF '$data/TVX.CFG .'"
 
-if command -v systemd-analyze >/dev/null; then
-  mkdir "$work/units"
-  for unit in tvx.service tvx.timer tvx.path; do cp "$data/$unit" "$work/units/"; done
-  for unit in service timer path; do cp "$data/tvx@.$unit" "$work/units/tvx@board.$unit"; done
-  verified=$(cd "$work/units" && systemd-analyze verify ./* 2>&1)
-  check "systemd-analyze verify passes on every unit" test -z "$verified"
-  [ -z "$verified" ] || echo "$verified"
-  # The sandbox: each service rated 3.0 or safer.
-  for unit in tvx.service tvx@board.service; do
-    level=$(systemd-analyze security --offline=yes "$work/units/$unit" 2>/dev/null |
-      sed -n 's/^→ Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
-    echo "$unit: exposure $level"
-    check "$unit is rated 3.0 or safer ($level)" awk -v l="$level" 'BEGIN { exit !(l != "" && l <= 3.0) }'
-  done
-else
-  echo "systemd-analyze is not installed: the units were not verified"
+# The sandbox: the service rated 3.0 or safer.
+mkdir "$work/units"
+for unit in service timer path; do cp "$root$units/tvx@.$unit" "$work/units/tvx@board.$unit"; done
+level=$(systemd-analyze security --offline=yes "$work/units/tvx@board.service" 2>/dev/null |
+  sed -n 's/^→ Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p' || true)
+echo "tvx@board.service: exposure $level"
+check "tvx@board.service is rated 3.0 or safer ($level)" \
+  awk -v l="$level" 'BEGIN { exit !(l != "" && l <= 3.0) }'
+
+# Installed only on a machine of its architecture with no tvx package.
+was=$(dpkg-query -W -f='${Status} ${Version}' tvx 2>/dev/null || true)
+if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+  echo "a package for $arch: unpacked and checked, not installed"
+  summary
+  exit
 fi
+if [[ $was == "install ok installed"* ]] || [ -e /etc/tvx ]; then
+  echo "tvx or its settings are installed here: the package is unpacked and checked, not installed"
+  summary
+  exit
+fi
+echo "installing $(basename "$deb") for the check; it is purged again at the end"
+dpkg -i "$deb" >/dev/null
+dpkg -L tvx >"$work/files"
+for f in "$prefix/bin/tvx" "$units/tvx@.service" /etc/tvx/board.conf.example; do
+  check "$f is installed" test -e "$f"
+done
+check "man finds tvx(1)" bash -c "man -w tvx >/dev/null"
+# Verified installed, where the programs and manual pages they name are.
+verified=$(cd "$work/units" && systemd-analyze verify ./* 2>&1 || true)
+check "systemd-analyze verify passes on every unit" test -z "$verified"
+[ -z "$verified" ] || echo "$verified"
+check "man finds tvx.cfg(5)" bash -c "man -w 5 tvx.cfg >/dev/null"
 
-"$build/make_board" "$work/board" --users 20 --template "$data/TVXFRAME.ANS" >/dev/null
-cp "$data/TVX.CFG" "$work/board/"
+board=$work/board
+mkdir -m 0755 "$board"
+"$make_board" "$board/bbs" --users 20 --template "$data/TVXFRAME.ANS" >/dev/null
+cp "$data/TVX.CFG" "$board/bbs/"
 check "the packaged tvx writes the screen" bash -c \
-  "cd '$work/board' && BBSDIR='$work/board/' '$prefix/bin/tvx' | grep -q 'Done...'"
+  "cd '$board/bbs' && BBSDIR='$board/bbs/' '$prefix/bin/tvx' | grep -q 'Done...'"
 status=0
-(cd "$work/board" && setsid -w "$prefix/bin/tvxcfg" </dev/null >"$work/tvxcfg.out" 2>&1) || status=$?
+(cd "$board" && setsid -w "$prefix/bin/tvxcfg" </dev/null >"$work/tvxcfg.out" 2>&1) || status=$?
 # Without a terminal the editor ends with the device error of /dev/tty.
 check "the packaged tvxcfg says it needs a terminal" grep -q "needs a terminal" "$work/tvxcfg.out"
 check "and fails" test "$status" -ne 0
 
+dpkg -r tvx >/dev/null
+check "removed, the example settings stay (a conffile)" test -e /etc/tvx/board.conf.example
 dpkg -P tvx >/dev/null
-echo "removed the package again: the machine is as it was"
+echo "purged the package again: the machine is as it was"
+check "purged, they go" test ! -e /etc/tvx
 while read -r f; do
   if [ -f "$f" ]; then check "$f is removed with the package" false; fi
 done <"$work/files"

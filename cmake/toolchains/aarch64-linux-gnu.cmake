@@ -3,5 +3,4 @@ set(TVX_TRIPLE aarch64-linux-gnu)
 set(TVX_PROCESSOR aarch64)
 set(TVX_QEMU aarch64)
 set(TVX_LOADER ld-linux-aarch64.so.1)
-set(TVX_DEB_ARCH arm64)  # Debian's name of the architecture
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -3,5 +3,4 @@ set(TVX_TRIPLE arm-linux-gnueabihf)
 set(TVX_PROCESSOR arm)
 set(TVX_QEMU arm)
 set(TVX_LOADER ld-linux-armhf.so.3)
-set(TVX_DEB_ARCH armhf)  # Debian's name of the architecture
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -2,7 +2,7 @@
 # (g++-TRIPLE) and its libraries in /usr/TRIPLE; the tests run under
 # qemu-user-static. Included by one file per target, which sets
 # TVX_TRIPLE, TVX_PROCESSOR, TVX_QEMU, TVX_LOADER (the target's dynamic
-# loader, in /usr/TRIPLE/lib) and TVX_DEB_ARCH (Debian's name for it).
+# loader, in /usr/TRIPLE/lib).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${TVX_PROCESSOR})
 set(CMAKE_C_COMPILER ${TVX_TRIPLE}-gcc)

@@ -3,5 +3,4 @@ set(TVX_TRIPLE s390x-linux-gnu)
 set(TVX_PROCESSOR s390x)
 set(TVX_QEMU s390x)
 set(TVX_LOADER ld64.so.1)
-set(TVX_DEB_ARCH s390x)  # Debian's name of the architecture
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

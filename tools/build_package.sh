@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the Debian packages with dpkg-buildpackage, from a copy of this
+# tree (the files git tracks, or would, as they are now), so that the tree
+# and its parent folder stay as they were: the packages (tvx, tvx-dbgsym)
+# land in build/deb/ARCH/. For another architecture (armhf, arm64) the
+# build is a cross build, without the tests, as Debian cross-builds.
+#
+#   tools/build_package.sh [ARCH]     (default: this machine's)
+#
+# Install what the build needs first: apt-get build-dep ./ (for another
+# architecture: dpkg --add-architecture ARCH, apt-get update, then
+# apt-get build-dep -a ARCH -Pcross,nocheck ./).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+native=$(dpkg --print-architecture)
+arch=${1:-$native}
+out=$PWD/build/deb/$arch
+rm -rf "$out"
+mkdir -p "$out/src"
+git ls-files -co --exclude-standard -z | tar --null -T - -cf - | tar -xf - -C "$out/src"
+options=(-b -us -uc)
+if [ "$arch" != "$native" ]; then
+  options+=(-a "$arch" -Pcross,nocheck)
+  export DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}"
+fi
+(cd "$out/src" && dpkg-buildpackage "${options[@]}")
+rm -rf "$out/src"
+ls "$out"
