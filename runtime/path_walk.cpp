@@ -285,6 +285,7 @@ Walked Walker::Resolve(int from, std::string_view from_shown, std::string_view p
   Descriptor owned;
   std::string shown(from_shown);
   const bool absolute = !path.empty() && path[0] == '/';
+  const bool ends_in_slash = !path.empty() && path.back() == '/';
 
   // The folders in one call, when that can be done.
   const size_t slash = path.rfind('/');
@@ -340,7 +341,8 @@ Walked Walker::Resolve(int from, std::string_view from_shown, std::string_view p
   while (!pending.empty()) {
     std::string part = std::move(pending.back());
     pending.pop_back();
-    const bool last = pending.empty() && !folder_mode;
+    // A path that ends in a slash ends in a folder, as the kernel takes it.
+    const bool last = pending.empty() && !folder_mode && !ends_in_slash;
     if (part == ".") continue;
     if (part == "..") {
       Descriptor up(RetryInterrupted([&] {

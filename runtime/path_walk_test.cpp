@@ -89,28 +89,39 @@ TEST(PathWalk, EachWalkEndsWhereAndAsTheTreeSays) {
       {"screens/link", kRead, "screens/tvx.ans", true, 0, 0, "screen"},
       {"screens/dangling", kWrite, "screens/gone.ans", false, 0, 0, nullptr},
   };
-  for (const Case& c : cases) {
-    const std::string what = std::string(c.path) + (c.want == kLook   ? " looked at"
-                                                    : c.want == kRead ? " read"
-                                                                      : " written");
-    const Walker walker;
-    Walked w = c.want == kLook ? walker.Walk(AT_FDCWD, "", dir / c.path)
-                               : walker.OpenFile(AT_FDCWD, "", dir / c.path,
-                                                 c.want == kRead ? O_RDONLY : O_WRONLY);
-    EXPECT_EQ(w.shown, dir / c.shown) << what;
-    EXPECT_EQ(w.exists, c.exists) << what;
-    EXPECT_EQ(w.folder_missing, c.folder_missing) << what;
-    EXPECT_EQ(w.open_error, c.open_error) << what;
-    ASSERT_EQ(w.file.valid(), c.bytes != nullptr) << what;
-    if (c.bytes != nullptr) {
-      char buffer[16] = {};
-      EXPECT_EQ(::pread(w.file.get(), buffer, sizeof buffer, 0),
-                c.want == kRead ? static_cast<ssize_t>(std::strlen(c.bytes)) : -1)
-          << what;
-      if (c.want == kRead) {
-        EXPECT_STREQ(buffer, c.bytes) << what;
+  // Each walk the same whether the kernel opens a link-free folder path in
+  // one call (openat2) or the walk goes part by part.
+  SystemCalls part_by_part = RealSystemCalls();
+  part_by_part.openat2 = [](int, const char*, const struct open_how*) {
+    errno = ENOSYS;
+    return -1;
+  };
+  for (const bool one_call : {true, false}) {
+    const testing::ScopedSystemCalls scoped(one_call ? RealSystemCalls() : part_by_part);
+    for (const Case& c : cases) {
+      const std::string what = std::string(one_call ? "" : "part by part: ") + c.path +
+                               (c.want == kLook   ? " looked at"
+                                : c.want == kRead ? " read"
+                                                  : " written");
+      const Walker walker;
+      Walked w = c.want == kLook ? walker.Walk(AT_FDCWD, "", dir / c.path)
+                                 : walker.OpenFile(AT_FDCWD, "", dir / c.path,
+                                                   c.want == kRead ? O_RDONLY : O_WRONLY);
+      EXPECT_EQ(w.shown, dir / c.shown) << what;
+      EXPECT_EQ(w.exists, c.exists) << what;
+      EXPECT_EQ(w.folder_missing, c.folder_missing) << what;
+      EXPECT_EQ(w.open_error, c.open_error) << what;
+      ASSERT_EQ(w.file.valid(), c.bytes != nullptr) << what;
+      if (c.bytes != nullptr) {
+        char buffer[16] = {};
+        EXPECT_EQ(::pread(w.file.get(), buffer, sizeof buffer, 0),
+                  c.want == kRead ? static_cast<ssize_t>(std::strlen(c.bytes)) : -1)
+            << what;
+        if (c.want == kRead) {
+          EXPECT_STREQ(buffer, c.bytes) << what;
+        }
+        EXPECT_TRUE(S_ISREG(w.st.st_mode)) << what;
       }
-      EXPECT_TRUE(S_ISREG(w.st.st_mode)) << what;
     }
   }
   EXPECT_EQ(FindPath("tvx-no-such-name"), "tvx-no-such-name");
