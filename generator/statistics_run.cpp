@@ -278,7 +278,8 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
       if (json->exists) inputs.push_back({"TVX_JSON's file", {json->st.st_dev, json->st.st_ino}});
     }
     if (figure_files.history) {
-      history = walker.Walk(AT_FDCWD, "", *figure_files.history);
+      history = walker.OpenFile(AT_FDCWD, "", *figure_files.history,
+                                report.on() ? kPlanFlags : kAppendFlags);
       CheckScreen(console, *history, *figure_files.history, inputs);
       // Both named alike, and neither there yet: the JSON's would be appended to.
       if (json && json->shown == history->shown) {

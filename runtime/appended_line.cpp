@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
 
 #include "runtime/descriptor.h"
 #include "runtime/error_number.h"
@@ -16,14 +17,23 @@ namespace tvx {
 namespace {
 
 // What both the append and its plan check first: a folder that is there,
-// and a regular file at the name, if any; and that folder's own look.
-struct stat Checked(const Walked& target, CallSite where) {
+// and a regular file at the name, if any, that opened; and that folder's
+// own look. A plan's walk opens the file for reading: one that this
+// account may write but not read is asked about by name instead.
+struct stat Checked(const Walked& target, bool plan, CallSite where) {
   if (target.folder_missing != 0) {
     Fail(ExitStatus::kPathNotFound, target.shown, ErrorText(target.folder_missing), where);
   }
-  if (target.exists && !S_ISREG(target.st.st_mode)) {
+  if (target.open_error == kNotRegularFile) {
     Fail(ExitStatus::kAccessDenied, target.shown,
          S_ISDIR(target.st.st_mode) ? "is a folder" : "not a regular file", where);
+  }
+  const bool by_name = plan && target.open_error == EACCES;
+  if (target.open_error != 0 && !by_name) {
+    FailErrno(target.open_error, target.shown.c_str(), where);
+  }
+  if (target.exists && !target.file.valid() && !by_name) {
+    throw std::logic_error(target.shown + ": walked without its open");
   }
   struct stat folder {};
   if (RetryInterrupted(
@@ -35,30 +45,24 @@ struct stat Checked(const Walked& target, CallSite where) {
 
 }  // namespace
 
-void AppendLine(const Walked& target, std::string_view header, std::string_view line,
-                CallSite where) {
-  const struct stat folder = Checked(target, where);
+void AppendLine(Walked& target, std::string_view header, std::string_view line, CallSite where) {
+  const struct stat folder = Checked(target, false, where);
   const int folder_fd = target.folder.get();
   const char* name = target.name.c_str();
-  bool made = false;
-  Descriptor fd(RetryInterrupted([&] {
-    return Sys().openat(folder_fd, name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                        0);
-  }));
-  if (!fd.valid() && errno == ENOENT) {
-    made = true;
+  const bool made = !target.exists;
+  Descriptor fd = std::move(target.file);
+  if (made) {
     fd = Descriptor(RetryInterrupted([&] {
-      return Sys().openat(folder_fd, name,
-                          O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      return Sys().openat(folder_fd, name, kAppendFlags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0666);
     }));
+    if (!fd.valid()) FailErrno(errno, target.shown.c_str(), where);
   }
-  if (!fd.valid()) FailErrno(errno, target.shown.c_str(), where);
+  // Its size now, just before the write, which a short write is cut back to.
   struct stat st {};
   if (RetryInterrupted([&] { return Sys().fstat(fd.get(), &st); }) != 0) {
     FailErrno(errno, target.shown.c_str(), where);
   }
-  if (!S_ISREG(st.st_mode))
-    Fail(ExitStatus::kAccessDenied, target.shown, "not a regular file", where);
   CheckHardLinks(target.shown, st, folder, where);
   // One write: the header too, for a file that holds nothing yet.
   std::string bytes = st.st_size == 0 ? std::string(header) : std::string();
@@ -78,7 +82,7 @@ void AppendLine(const Walked& target, std::string_view header, std::string_view 
 }
 
 std::string PlanAppend(const Walked& target, CallSite where) {
-  const struct stat folder = Checked(target, where);
+  const struct stat folder = Checked(target, true, where);
   if (!target.exists) {
     if (RetryInterrupted([&] {
           return Sys().faccessat(target.folder.get(), ".", W_OK | X_OK, AT_EACCESS);
@@ -87,12 +91,13 @@ std::string PlanAppend(const Walked& target, CallSite where) {
     }
     return "not there: it would be made, with its header line, and a line appended";
   }
-  if (RetryInterrupted([&] {
-        return Sys().faccessat(target.folder.get(), target.name.c_str(), W_OK,
-                               AT_EACCESS | AT_SYMLINK_NOFOLLOW);
-      }) != 0) {
-    FailErrno(errno, target.shown.c_str(), where);
-  }
+  const int asked = RetryInterrupted([&] {
+    return target.file.valid()
+               ? Sys().faccessat(target.file.get(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH)
+               : Sys().faccessat(target.folder.get(), target.name.c_str(), W_OK,
+                                 AT_EACCESS | AT_SYMLINK_NOFOLLOW);
+  });
+  if (asked != 0) FailErrno(errno, target.shown.c_str(), where);
   CheckHardLinks(target.shown, target.st, folder, where);
   return "a line would be appended";
 }

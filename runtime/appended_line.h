@@ -3,9 +3,12 @@
 // failed run leaves whole lines only: the line goes in one write to a file
 // opened for appending, a short write is cut back to where the file ended,
 // and the file is synced. A new file gets a header line first, in the same
-// write. The file is the one the walk ended at, opened relative to its
-// folder without following a link; one with other hard links must be the
+// write. The file is the one the walk opened (Walker::OpenFile with
+// kAppendFlags, or kPlanFlags for a plan), or, when it is not there, made
+// relative to the walk's folder; one with other hard links must be the
 // run's own in a folder no other account may write (hard_link_rule.h).
+#include <fcntl.h>
+
 #include <string>
 #include <string_view>
 
@@ -14,7 +17,10 @@
 
 namespace tvx {
 
-void AppendLine(const Walked& target, std::string_view header, std::string_view line,
+inline constexpr int kAppendFlags = O_WRONLY | O_APPEND;
+inline constexpr int kPlanFlags = O_RDONLY;
+
+void AppendLine(Walked& target, std::string_view header, std::string_view line,
                 CallSite where = CallSite());
 
 // For tvx --check: what AppendLine would do, failing as it would where it

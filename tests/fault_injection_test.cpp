@@ -792,7 +792,8 @@ TEST(FaultInjection, TheHistoryHoldsWholeLinesOnly) {
     {
       FaultInjector injector({Op::write, 1, err});
       try {
-        AppendLine(Walker().Walk(AT_FDCWD, "", dir / "history.csv"), "time,users\n", line);
+        Walked history = Walker().OpenFile(AT_FDCWD, "", dir / "history.csv", kAppendFlags);
+        AppendLine(history, "time,users\n", line);
       } catch (const Failure& f) {
         failure = f.number();
       }
@@ -800,10 +801,12 @@ TEST(FaultInjection, TheHistoryHoldsWholeLinesOnly) {
     EXPECT_EQ(failure, err == EIO ? ErrorNumber(EIO) : 101) << err;
     EXPECT_EQ(ReadAll(dir / "history.csv"), before) << err;
   }
-  AppendLine(Walker().Walk(AT_FDCWD, "", dir / "history.csv"), "time,users\n", line);
+  Walked history = Walker().OpenFile(AT_FDCWD, "", dir / "history.csv", kAppendFlags);
+  AppendLine(history, "time,users\n", line);
   EXPECT_EQ(ReadAll(dir / "history.csv"), before + line);
   // A new file: its header and the line, in one write.
-  AppendLine(Walker().Walk(AT_FDCWD, "", dir / "new.csv"), "time,users\n", line);
+  Walked fresh = Walker().OpenFile(AT_FDCWD, "", dir / "new.csv", kAppendFlags);
+  AppendLine(fresh, "time,users\n", line);
   EXPECT_EQ(ReadAll(dir / "new.csv"), "time,users\n" + line);
 }
 
