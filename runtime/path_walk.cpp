@@ -101,6 +101,20 @@ std::string OtherSpelling(int folder, const std::string& shown, const std::strin
   return chosen;
 }
 
+// attempt() for part; when it answers ENOENT, once more for the name in
+// another letter case, if there is one (part becomes that name).
+template <typename Attempt>
+int EachSpelling(int folder, const std::string& shown, std::string& part, bool& other_case,
+                 CallSite where, Attempt attempt) {
+  const int err = attempt();
+  if (err != ENOENT) return err;
+  std::string other = OtherSpelling(folder, shown, part, where);
+  if (other.empty()) return err;
+  part = std::move(other);
+  other_case = true;
+  return attempt();
+}
+
 }  // namespace
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -382,15 +396,7 @@ Walked Walker::Resolve(int from, std::string_view from_shown, std::string_view p
         }
         return S_ISLNK(st.st_mode) ? kIsLink : err;
       };
-      int err = open_it();
-      if (err == ENOENT) {
-        const std::string other = OtherSpelling(cur, shown, part, where);
-        if (!other.empty()) {
-          part = other;
-          out.other_case = true;
-          err = open_it();
-        }
-      }
+      int err = EachSpelling(cur, shown, part, out.other_case, where, open_it);
       if (err == kIsLink) {
         Descriptor link(OpenPath(cur, part.c_str()));
         if (!link.valid()) FailErrno(errno, (shown + part).c_str(), where);
@@ -427,15 +433,7 @@ Walked Walker::Resolve(int from, std::string_view from_shown, std::string_view p
             [&] { return Sys().fstatat(cur, part.c_str(), &st, AT_SYMLINK_NOFOLLOW); });
         return rc == 0 ? 0 : errno;
       };
-      int err = look();
-      if (err == ENOENT) {
-        const std::string other = OtherSpelling(cur, shown, part, where);
-        if (!other.empty()) {
-          part = other;
-          out.other_case = true;
-          err = look();
-        }
-      }
+      const int err = EachSpelling(cur, shown, part, out.other_case, where, look);
       if (err != 0 && err != ENOENT) FailErrno(err, (shown + part).c_str(), where);
       const int rc = err == 0 ? 0 : -1;
       if (rc == 0 && S_ISLNK(st.st_mode)) {
@@ -454,17 +452,11 @@ Walked Walker::Resolve(int from, std::string_view from_shown, std::string_view p
       out.folder = owned.valid() ? std::move(owned) : Descriptor::Borrowed(cur);
       return out;
     }
-    Descriptor next(OpenPath(cur, part.c_str()));
-    int err = next.valid() ? 0 : errno;
-    if (err == ENOENT) {
-      const std::string other = OtherSpelling(cur, shown, part, where);
-      if (!other.empty()) {
-        part = other;
-        out.other_case = true;
-        next = Descriptor(OpenPath(cur, part.c_str()));
-        err = next.valid() ? 0 : errno;
-      }
-    }
+    Descriptor next;
+    const int err = EachSpelling(cur, shown, part, out.other_case, where, [&] {
+      next = Descriptor(OpenPath(cur, part.c_str()));
+      return next.valid() ? 0 : errno;
+    });
     if (err != 0) {
       if (err != ENOENT && err != ENOTDIR) FailErrno(err, (shown + part).c_str(), where);
       out.folder_missing = err;
