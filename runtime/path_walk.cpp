@@ -351,6 +351,17 @@ Walked Walker::Resolve(int from, std::string_view from_shown, std::string_view p
     }
     PushParts(next, pending);
   };
+  // The last part, a link when it was looked at, opened and looked at
+  // again: followed while it is one (true); false when something else has
+  // taken the name meanwhile, st then being what.
+  auto follow_last = [&](const std::string& part, struct stat& st) {
+    Descriptor link(OpenPath(cur, part.c_str()));
+    if (!link.valid()) FailErrno(errno, (shown + part).c_str(), where);
+    StatOpened(link.get(), st, shown + part, where);
+    if (!S_ISLNK(st.st_mode)) return false;
+    follow(link.get(), shown + part, st);
+    return true;
+  };
 
   while (!pending.empty()) {
     std::string part = std::move(pending.back());
@@ -398,23 +409,16 @@ Walked Walker::Resolve(int from, std::string_view from_shown, std::string_view p
       };
       int err = EachSpelling(cur, shown, part, out.other_case, where, open_it);
       if (err == kIsLink) {
-        Descriptor link(OpenPath(cur, part.c_str()));
-        if (!link.valid()) FailErrno(errno, (shown + part).c_str(), where);
-        StatOpened(link.get(), st, shown + part, where);
-        if (!S_ISLNK(st.st_mode)) {
+        if (!follow_last(part, st)) {
           // Replaced by a file meanwhile: opened again, as a link is
           // followed (so at most kMaxLinks times).
           if (++links > kMaxLinks) FailErrno(ELOOP, asked.c_str(), where);
           pending.push_back(part);
-          continue;
         }
-        follow(link.get(), shown + part, st);
         continue;
       }
-      if (err == 0 && !S_ISREG(st.st_mode)) {
-        out.file.Reset();
-        err = kNotRegularFile;
-      } else if (err != 0 && err != ENOENT && !S_ISREG(st.st_mode)) {
+      if (err != ENOENT && !S_ISREG(st.st_mode)) {
+        out.file.Reset();  // opened, or not: anything but a regular file is refused
         err = kNotRegularFile;
       }
       out.exists = err != ENOENT;
@@ -436,15 +440,7 @@ Walked Walker::Resolve(int from, std::string_view from_shown, std::string_view p
       const int err = EachSpelling(cur, shown, part, out.other_case, where, look);
       if (err != 0 && err != ENOENT) FailErrno(err, (shown + part).c_str(), where);
       const int rc = err == 0 ? 0 : -1;
-      if (rc == 0 && S_ISLNK(st.st_mode)) {
-        Descriptor link(OpenPath(cur, part.c_str()));
-        if (!link.valid()) FailErrno(errno, (shown + part).c_str(), where);
-        StatOpened(link.get(), st, shown + part, where);
-        if (S_ISLNK(st.st_mode)) {
-          follow(link.get(), shown + part, st);
-          continue;
-        }
-      }
+      if (rc == 0 && S_ISLNK(st.st_mode) && follow_last(part, st)) continue;
       out.exists = rc == 0;
       out.st = st;
       out.name = part;

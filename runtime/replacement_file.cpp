@@ -138,13 +138,16 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
     return;
   }
   in_use_.push_back({screen.st.st_dev, screen.st.st_ino});  // the screen is no left-over
-  // Only a regular file is replaced: never a folder, a pipe or a device.
-  if (screen.open_error == kNotRegularFile) {
-    Fail(ExitStatus::kAccessDenied, target_,
-         S_ISDIR(screen.st.st_mode) ? "is a folder" : "not a regular file", where);
-  }
-  if (HasNoWriteBits(screen.st.st_mode))
-    Fail(ExitStatus::kAccessDenied, target_, "is read-only", where);
+  // Only a regular file with a write bit is replaced: never a folder, a
+  // pipe or a device.
+  auto check_kind = [&](const struct stat& s) {
+    if (!S_ISREG(s.st_mode)) {
+      Fail(ExitStatus::kAccessDenied, target_,
+           S_ISDIR(s.st_mode) ? "is a folder" : "not a regular file", where);
+    }
+    if (HasNoWriteBits(s.st_mode)) Fail(ExitStatus::kAccessDenied, target_, "is read-only", where);
+  };
+  check_kind(screen.st);
   // The screen as it is, opened for writing by the walk (EACCES 5, EROFS
   // 150): what the checks below look at, and what the in-place path
   // writes. A plan's walk opens it for reading, and the plan asks whether
@@ -163,8 +166,7 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
     if (RetryInterrupted([&] { return Sys().fstat(old_.get(), &st); }) != 0) {
       FailErrno(errno, target_.c_str(), where);
     }
-    if (!S_ISREG(st.st_mode)) Fail(ExitStatus::kAccessDenied, target_, "not a regular file", where);
-    if (HasNoWriteBits(st.st_mode)) Fail(ExitStatus::kAccessDenied, target_, "is read-only", where);
+    check_kind(st);
   }
   if (!old_.valid()) FailToWrite(screen.open_error, screen.st, where);
   if (plan_only_ && RetryInterrupted([&] {
