@@ -1,4 +1,4 @@
-#include "preview/html_page.h"
+#include "ansi/html_page.h"
 
 #include <cstdio>
 

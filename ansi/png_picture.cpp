@@ -1,7 +1,8 @@
-#include "preview/png_picture.h"
+#include "ansi/png_picture.h"
 
 #ifdef TVX_HAVE_ANSILOVE
 #include <ansilove.h>
+#include <sys/mman.h>
 #endif
 
 namespace tvx {
@@ -10,33 +11,46 @@ namespace tvx {
 
 bool CanMakePictures() { return true; }
 
-std::string MakePicture(const std::string& screen, const std::string& out) {
+std::string PicturePng(const CellMemory& cells, std::string& why) {
   ansilove_ctx context{};
   ansilove_options options{};
-  if (ansilove_init(&context, &options) != 0) return "libansilove would not start";
-  // As a BBS caller's PC shows it: 80 columns, the IBM PC's font; a
-  // blinking attribute as a bright background (iCE colours), as art
-  // drawn for the board expects.
-  options.columns = 80;
+  if (ansilove_init(&context, &options) != 0) {
+    why = "libansilove would not start";
+    return "";
+  }
+  // The cells from memory: no file is opened by name. 80 cells a row, the
+  // PC's font, 8 pixels wide; the 16 backgrounds (iCE colours), as the
+  // model takes blink.
+  CellMemory copy = cells;
+  context.buffer = copy.data();
+  context.length = copy.size();
+  options.columns = kColumns;
   options.font = ANSILOVE_FONT_CP437;
   options.bits = 8;
   options.icecolors = true;
-  std::string why;
-  if (ansilove_loadfile(&context, screen.c_str()) != 0 || ansilove_ansi(&context, &options) != 0 ||
-      ansilove_savefile(&context, out.c_str()) != 0) {
+  std::string png;
+  if (ansilove_binary(&context, &options) == 0 && context.png.buffer != nullptr &&
+      context.png.length > 0) {
+    png.assign(reinterpret_cast<const char*>(context.png.buffer),
+               static_cast<size_t>(context.png.length));
+  } else {
     const char* error = ansilove_error(&context);
     why = error != nullptr ? error : "libansilove failed";
   }
+  // The cells are not libansilove's mapping: it must not unmap them.
+  context.buffer = static_cast<uint8_t*>(MAP_FAILED);
+  context.maplen = 0;
   ansilove_clean(&context);
-  return why;
+  return png;
 }
 
 #else
 
 bool CanMakePictures() { return false; }
 
-std::string MakePicture(const std::string&, const std::string&) {
-  return "this tvxshow was built without libansilove (libansilove-dev), which makes the pictures";
+std::string PicturePng(const CellMemory&, std::string& why) {
+  why = "this program was built without libansilove (libansilove-dev), which makes the pictures";
+  return "";
 }
 
 #endif

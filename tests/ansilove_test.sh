@@ -28,17 +28,39 @@ check "the template uses no bare CR and no cursor-forward" test "$frame" = "0 0"
 
 bottom_row_shown() { tm capture-pane -p -t s 2>/dev/null | grep -q '╚'; }
 
+# tmux's colour changes as whole PC attributes in the codes ansilove
+# knows: bright as 1, a bright background as 5,
+# each change from a reset (ansilove adds 1 twice when given it twice).
+pc_colours() {
+  perl -pe 'BEGIN { ($f, $b) = (37, 40) }
+    s{\e\[([0-9;]*)m}{
+      for my $n (split /;/, $1 eq "" ? "0" : $1) {
+        if ($n == 0) { ($f, $b) = (37, 40) }
+        elsif (($n >= 30 && $n <= 37) || ($n >= 90 && $n <= 97)) { $f = $n }
+        elsif (($n >= 40 && $n <= 47) || ($n >= 100 && $n <= 107)) { $b = $n }
+        elsif ($n == 39) { $f = 37 }
+        elsif ($n == 49) { $b = 40 }
+      }
+      my @codes = (0);
+      push @codes, $f >= 90 ? (1, $f - 60) : $f;
+      push @codes, $b >= 100 ? (5, $b - 60) : $b;
+      "\e[" . join(";", @codes) . "m"
+    }ge'
+}
+
 # The terminal's cells, row by row, back as an ANSI screen in code page 437.
 terminal_cells() {  # terminal_cells SCREEN OUT
   tm_new_server
-  tm new-session -d -x 80 -y 25 -s s "'$tvxshow' '$1'; tmux -L '$(sock)' -f /dev/null wait-for -S shown; exec sleep infinity"
+  # One row more than the screen's: the preview's last line end goes there.
+  tm new-session -d -x 80 -y 26 -s s "'$tvxshow' '$1'; tmux -L '$(sock)' -f /dev/null wait-for -S shown; exec sleep infinity"
   tm wait-for shown || return 1
   # tvxshow has ended; wait for tmux to have read all it wrote (its last row).
   eventually bottom_row_shown || return 1
   local size
   size=$(tm display -p -t s '#{pane_width}x#{pane_height}' 2>/dev/null)
-  [ "$size" = 80x25 ] || { echo "the pane is $size"; return 1; }
-  tm capture-pane -p -e -t s | awk '{ printf "\033[%d;1H%s", NR, $0 }' | iconv -f UTF-8 -t CP437 > "$2"
+  [ "$size" = 80x26 ] || { echo "the pane is $size"; return 1; }
+  tm capture-pane -p -e -t s | awk 'NR <= 25 { printf "\033[%d;1H%s", NR, $0 }' | pc_colours |
+    iconv -f UTF-8 -t CP437 > "$2"
 }
 
 for users in 8 400 3000; do

@@ -1,0 +1,12 @@
+#pragma once
+// A screen read into the model from a file the program opened and
+// checked, through a fixed buffer up to its first Ctrl-Z: memory does not
+// grow with the file, however large.
+#include "ansi/pc_screen.h"
+#include "runtime/file.h"
+
+namespace tvx {
+
+void ReadScreen(File& file, PcScreen& screen);
+
+}  // namespace tvx
