@@ -2,19 +2,66 @@
 
 #ifdef TVX_HAVE_ANSILOVE
 #include <ansilove.h>
+#include <dlfcn.h>
 #include <sys/mman.h>
 #endif
 
 namespace tvx {
 
 #ifdef TVX_HAVE_ANSILOVE
+namespace {
 
-bool CanMakePictures() { return true; }
+// libansilove, loaded when a picture is first asked for: a run that makes
+// none does not pay for loading it and the graphics libraries it needs.
+struct Ansilove {
+  decltype(&ansilove_init) init = nullptr;
+  decltype(&ansilove_binary) binary = nullptr;
+  decltype(&ansilove_error) error = nullptr;
+  decltype(&ansilove_clean) clean = nullptr;
+  std::string failure;  // why it could not be loaded
+};
+
+template <typename Function>
+void Find(void* library, const char* name, Function& function, std::string& failure) {
+  function = reinterpret_cast<Function>(::dlsym(library, name));
+  if (function == nullptr && failure.empty()) failure = std::string(name) + " is not in it";
+}
+
+const Ansilove& Library() {
+  static const Ansilove library = [] {
+    Ansilove found;
+    void* handle = ::dlopen(TVX_ANSILOVE_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char* error = ::dlerror();
+      found.failure = error != nullptr ? error : TVX_ANSILOVE_SONAME " does not load";
+    } else {
+      Find(handle, "ansilove_init", found.init, found.failure);
+      Find(handle, "ansilove_binary", found.binary, found.failure);
+      Find(handle, "ansilove_error", found.error, found.failure);
+      Find(handle, "ansilove_clean", found.clean, found.failure);
+    }
+    if (!found.failure.empty()) {
+      found.failure = "libansilove, which makes the pictures, could not be loaded (" +
+                      found.failure + "): install libansilove1";
+    }
+    return found;
+  }();
+  return library;
+}
+
+}  // namespace
+
+bool CanMakePictures(std::string& why) {
+  why = Library().failure;
+  return why.empty();
+}
 
 std::string PicturePng(const CellMemory& cells, std::string& why) {
+  const Ansilove& lib = Library();
+  if (!CanMakePictures(why)) return "";
   ansilove_ctx context{};
   ansilove_options options{};
-  if (ansilove_init(&context, &options) != 0) {
+  if (lib.init(&context, &options) != 0) {
     why = "libansilove would not start";
     return "";
   }
@@ -29,30 +76,38 @@ std::string PicturePng(const CellMemory& cells, std::string& why) {
   options.bits = 8;
   options.icecolors = true;
   std::string png;
-  if (ansilove_binary(&context, &options) == 0 && context.png.buffer != nullptr &&
+  if (lib.binary(&context, &options) == 0 && context.png.buffer != nullptr &&
       context.png.length > 0) {
     png.assign(reinterpret_cast<const char*>(context.png.buffer),
                static_cast<size_t>(context.png.length));
   } else {
-    const char* error = ansilove_error(&context);
+    const char* error = lib.error(&context);
     why = error != nullptr ? error : "libansilove failed";
   }
   // The cells are not libansilove's mapping: it must not unmap them.
   context.buffer = static_cast<uint8_t*>(MAP_FAILED);
   context.maplen = 0;
-  ansilove_clean(&context);
+  lib.clean(&context);
   return png;
 }
 
 #else
 
-bool CanMakePictures() { return false; }
+bool CanMakePictures(std::string& why) {
+  why = "this program was built without libansilove (libansilove-dev), which makes the pictures";
+  return false;
+}
 
 std::string PicturePng(const CellMemory&, std::string& why) {
-  why = "this program was built without libansilove (libansilove-dev), which makes the pictures";
+  CanMakePictures(why);
   return "";
 }
 
 #endif
+
+bool CanMakePictures() {
+  std::string why;
+  return CanMakePictures(why);
+}
 
 }  // namespace tvx
