@@ -41,6 +41,8 @@ const char kHelp[] =
     "  TERM           TERM=dumb: no colour either\n"
     "  TVX_JSON       a file for the figures in JSON, replaced after the screen\n"
     "  TVX_HISTORY    a CSV file that each run appends a line of figures to\n"
+    "  TVX_PAGE       a web page of the new screen, as a caller's PC shows it\n"
+    "  TVX_PICTURE    a PNG picture of it\n"
     "Files:\n"
     "  TVX.CFG        the settings, in the current folder (edit them with tvxcfg)\n"
     "  CONFIG.BBS     the board's, for its data and screen folders\n"
@@ -93,7 +95,9 @@ int main(int argc, char** argv) {
         tvx::SettleCapabilities();
         tvx::FigureFiles figures;
         for (auto [variable, path] : {std::pair{tvx::kJsonVariable, &figures.json},
-                                      std::pair{tvx::kHistoryVariable, &figures.history}}) {
+                                      std::pair{tvx::kHistoryVariable, &figures.history},
+                                      std::pair{tvx::kPageVariable, &figures.page},
+                                      std::pair{tvx::kPictureVariable, &figures.picture}}) {
           if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
             *path = value;
           }

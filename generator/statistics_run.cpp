@@ -6,9 +6,13 @@
 #include <cerrno>
 #include <ctime>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "ansi/html_page.h"
+#include "ansi/pc_screen.h"
+#include "ansi/png_picture.h"
 #include "config/config_record.h"
 #include "generator/census.h"
 #include "generator/figures.h"
@@ -188,6 +192,58 @@ std::string Figures(const Census& census) {
          FormatPercent(census.DistantCount, census.TotalUsers) + "%)";
 }
 
+// The screen's bytes to its file, and to the model of the caller's screen
+// when a page or a picture is to be drawn from it.
+struct ScreenSink {
+  BufferedWriter& out;
+  PcScreen* cells;
+  void Put(uint8_t byte) {
+    out.Put(byte);
+    if (cells != nullptr) cells->Feed(byte);
+  }
+  void Put(std::string_view bytes) {
+    out.Put(bytes);
+    if (cells != nullptr) {
+      cells->Feed(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    }
+  }
+};
+
+// A file the run writes besides the screen, walked and checked before
+// anything is written; role is what messages call it.
+struct Output {
+  const char* role;
+  std::optional<Walked> walked;
+};
+
+// No two files the run writes may be one: those that are there are
+// compared by identity (with the inputs, CheckScreen), those that are not
+// there yet by the names their walks give.
+void CheckNewNames(Console& console, const Walked& screen,
+                   const std::vector<const Output*>& outputs) {
+  std::vector<std::pair<const char*, const Walked*>> fresh;
+  if (!screen.exists) fresh.push_back({"the screen", &screen});
+  for (const Output* output : outputs) {
+    if (!output->walked || output->walked->exists) continue;
+    for (const auto& [role, walked] : fresh) {
+      if (walked->shown == output->walked->shown) {
+        console.WriteLine(EscapeControls(output->walked->shown) + " is " + role +
+                          " itself.  Nothing written.");
+        throw Stop(ExitStatus::kStopped);
+      }
+    }
+    fresh.push_back({output->role, &*output->walked});
+  }
+}
+
+// bytes in place of walked's file, by the screen's rules.
+void Replace(Walked walked, const std::vector<File::Identity>& in_use, std::string_view bytes) {
+  ReplacementFile file(std::move(walked), in_use);
+  file.Begin();
+  file.file().WriteAll(bytes.data(), bytes.size());
+  file.Commit();
+}
+
 template <typename Sink>
 void ExpandTemplate(File& source, Sink& out, TemplateExpander& expander) {
   std::array<uint8_t, 64 * 1024> buffer;
@@ -269,25 +325,31 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
     if (found.screen.exists) {
       inputs.push_back({"the screen", {found.screen.st.st_dev, found.screen.st.st_ino}});
     }
-    std::optional<Walked> json;
-    std::optional<Walked> history;
-    if (figure_files.json) {
-      json = walker.OpenFile(AT_FDCWD, "", *figure_files.json,
-                             ReplacementFile::OpenFlags(report.on()));
-      CheckScreen(console, *json, *figure_files.json, inputs);
-      if (json->exists) inputs.push_back({"TVX_JSON's file", {json->st.st_dev, json->st.st_ino}});
-    }
-    if (figure_files.history) {
-      history = walker.OpenFile(AT_FDCWD, "", *figure_files.history,
-                                report.on() ? kPlanFlags : kAppendFlags);
-      CheckScreen(console, *history, *figure_files.history, inputs);
-      // Both named alike, and neither there yet: the JSON's would be appended to.
-      if (json && json->shown == history->shown) {
-        console.WriteLine(EscapeControls(history->shown) +
-                          " is TVX_JSON's file itself.  Nothing written.");
-        throw Stop(ExitStatus::kStopped);
+    Output json{"TVX_JSON's file", std::nullopt};
+    Output history{"TVX_HISTORY's file", std::nullopt};
+    Output page{"TVX_PAGE's file", std::nullopt};
+    Output picture{"TVX_PICTURE's file", std::nullopt};
+    // Each walked and checked in turn: none may be a file already named.
+    auto walk = [&](Output& output, const std::optional<std::string>& path, int flags) {
+      if (!path) return;
+      output.walked = walker.OpenFile(AT_FDCWD, "", *path, flags);
+      CheckScreen(console, *output.walked, *path, inputs);
+      if (output.walked->exists) {
+        inputs.push_back({output.role, {output.walked->st.st_dev, output.walked->st.st_ino}});
       }
+    };
+    const int replaced = ReplacementFile::OpenFlags(report.on());
+    walk(json, figure_files.json, replaced);
+    walk(history, figure_files.history, report.on() ? kPlanFlags : kAppendFlags);
+    walk(page, figure_files.page, replaced);
+    walk(picture, figure_files.picture, replaced);
+    CheckNewNames(console, found.screen, {&json, &history, &page, &picture});
+    if (picture.walked) {
+      // The library that draws it, before anything is written.
+      if (std::string why; !CanMakePictures(why))
+        Fail(ExitStatus::kFileNotFound, "TVX_PICTURE", why);
     }
+    const std::string screen_name = found.screen.name;
     std::vector<File::Identity> in_use;
     for (const Input& input : inputs) in_use.push_back(input.identity);
 
@@ -310,7 +372,7 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
 
     AreaCodeCounts codes;  // kept only for the JSON
     const Census census =
-        CountUsers(user_list, config.record.AreaCode.view(), {}, json ? &codes : nullptr);
+        CountUsers(user_list, config.record.AreaCode.view(), {}, json.walked ? &codes : nullptr);
     user_list.Close();
 
     if (report.on()) {
@@ -325,13 +387,18 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
       source.Close();
       screen->AskRoom(size.bytes);
       report.Say("Would be", screen->plan());
-      if (json) {
-        const std::string shown = json->shown;
+      for (auto [what, output] :
+           {std::pair{"JSON", &json}, std::pair{"Page", &page}, std::pair{"Picture", &picture}}) {
+        if (!output->walked) continue;
+        const std::string shown = output->walked->shown;
         report.Say(
-            "JSON",
-            shown + ": " + ReplacementFile(ReplacementFile::PlanOnly{}, std::move(*json)).plan());
+            what,
+            shown + ": " +
+                ReplacementFile(ReplacementFile::PlanOnly{}, std::move(*output->walked)).plan());
       }
-      if (history) report.Say("History", history->shown + ": " + PlanAppend(*history));
+      if (history.walked) {
+        report.Say("History", history.walked->shown + ": " + PlanAppend(*history.walked));
+      }
       report.Say("Census", Figures(census));
       report.Say("Checked", "nothing was created, removed or changed");
       return;
@@ -339,7 +406,11 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
     TemplateExpander expander(ValuesOf(census));
     screen->Begin();
     BufferedWriter out(screen->file());
-    ExpandTemplate(source, out, expander);
+    // The cells of the caller's screen, fixed in size, only when drawn.
+    std::optional<PcScreen> cells;
+    if (page.walked || picture.walked) cells.emplace();
+    ScreenSink sink{out, cells ? &*cells : nullptr};
+    ExpandTemplate(source, sink, expander);
     out.Flush();
     // Closed before the screen is put in place: after that, nothing may fail.
     source.Close();
@@ -348,15 +419,21 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
     figures = Figures(census);
     // After the screen, so that a failure before it writes none of them.
     // The time only when asked for: the zone's file is read for it.
-    const std::string now = json || history ? IsoTime(std::time(nullptr)) : std::string();
-    if (json) {
-      ReplacementFile figures_file(std::move(*json), in_use);
-      figures_file.Begin();
-      const std::string text = FiguresJson(census, codes, config.record.AreaCode.view(), now);
-      figures_file.file().WriteAll(text.data(), text.size());
-      figures_file.Commit();
+    const std::string now =
+        json.walked || history.walked ? IsoTime(std::time(nullptr)) : std::string();
+    if (json.walked) {
+      Replace(std::move(*json.walked), in_use,
+              FiguresJson(census, codes, config.record.AreaCode.view(), now));
     }
-    if (history) AppendLine(*history, kHistoryHeader, HistoryLine(census, now));
+    if (page.walked)
+      Replace(std::move(*page.walked), in_use, HtmlPage(cells->cells(), screen_name));
+    if (picture.walked) {
+      std::string why;
+      const std::string png = PicturePng(cells->cells(), why);
+      if (png.empty()) Fail(ExitStatus::kFileNotFound, "TVX_PICTURE", why);
+      Replace(std::move(*picture.walked), in_use, png);
+    }
+    if (history.walked) AppendLine(*history.walked, kHistoryHeader, HistoryLine(census, now));
   }
   folders.Clear();  // closed too before the last lines
   console.WriteLine("Done...");

@@ -17,11 +17,16 @@ enum class RunMode {
   kCheck,  // tvx --check: the same steps and failures, saying what it finds, writing nothing
 };
 
-// The figures beyond the screen (figures.h), where TVX_JSON and
-// TVX_HISTORY name them: paths from the current folder.
+// The files beyond the screen, where their variables name them: paths
+// from the current folder. The figures (figures.h): TVX_JSON and
+// TVX_HISTORY; the screen as a caller's PC shows it, drawn from the cells
+// of the screen just written (ansi/): a web page (TVX_PAGE) and a PNG
+// picture (TVX_PICTURE).
 struct FigureFiles {
   std::optional<std::string> json;
   std::optional<std::string> history;
+  std::optional<std::string> page;
+  std::optional<std::string> picture;
 };
 
 // The same with the board's paths set up from BBSDIR and its folder open

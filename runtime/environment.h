@@ -11,6 +11,8 @@ inline constexpr char kTermVariable[] = "TERM";
 inline constexpr char kColorTermVariable[] = "COLORTERM";
 inline constexpr char kJsonVariable[] = "TVX_JSON";
 inline constexpr char kHistoryVariable[] = "TVX_HISTORY";
+inline constexpr char kPageVariable[] = "TVX_PAGE";
+inline constexpr char kPictureVariable[] = "TVX_PICTURE";
 
 struct EnvironmentRow {
   const char* name;  // a prefix when it ends in "_": TVX_DRIVE_ with a letter
@@ -22,7 +24,8 @@ inline constexpr EnvironmentRow kEnvironment[] = {
     {kBbsDirVariable, true, false},    {kDriveVariablePrefix, true, false},
     {kNoColorVariable, true, false},   {kTermVariable, true, true},
     {kColorTermVariable, false, true}, {kJsonVariable, true, false},
-    {kHistoryVariable, true, false},
+    {kHistoryVariable, true, false},   {kPageVariable, true, false},
+    {kPictureVariable, true, false},
 };
 
 }  // namespace tvx

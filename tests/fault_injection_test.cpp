@@ -16,9 +16,13 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 
+#include "ansi/html_page.h"
+#include "ansi/pc_screen.h"
+#include "ansi/png_picture.h"
 #include "console/console.h"
 #include "console/headless_terminal.h"
 #include "console/line_terminal.h"
@@ -487,6 +491,59 @@ TEST(FaultInjection, ANameTurnedIntoALinkBeforeItsOpenLeadsNowhere) {
     if (swapped == "TVXFRAME.ANS") {
       EXPECT_EQ(b.ScreenBytes(), SweepBoard::kPrevious);
     }
+  }
+}
+
+// The page and the picture are drawn by the run itself, in the folder its
+// walk checked before anything was written: a link swapped into their
+// path once the screen is in place (what a later step that walked the
+// name again would follow) leads nowhere, and they are the cells of the
+// screen just written.
+TEST(FaultInjection, ALinkSwappedInAfterTheScreenLeadsThePageAndPictureNowhere) {
+  Board board;
+  board.SetUsers(std::vector<User>(30, User{"609-555", 1}));
+  static std::string web, held, elsewhere;
+  web = board.Path("web");
+  held = board.Path("web.held");
+  TempDir outside;
+  elsewhere = outside.path();
+  ASSERT_EQ(::mkdir(web.c_str(), 0755), 0);
+  SystemCalls calls = RealSystemCalls();
+  calls.renameat = [](int from, const char* old_name, int to, const char* new_name) {
+    const int done = RealSystemCalls().renameat(from, old_name, to, new_name);
+    if (done == 0 && std::string(new_name) == "TVX.ANS") {
+      EXPECT_EQ(::rename(web.c_str(), held.c_str()), 0);
+      EXPECT_EQ(::symlink(elsewhere.c_str(), web.c_str()), 0);
+    }
+    return done;
+  };
+  const int null = ::open("/dev/null", O_WRONLY);
+  LineTerminal terminal(null, false, false);
+  Console console(terminal);
+  console.Open();
+  FigureFiles figures;
+  figures.page = web + "/screen.html";
+  figures.picture = web + "/screen.png";
+  const bool pictures = CanMakePictures();
+  if (!pictures) figures.picture.reset();
+  Outcome outcome;
+  {
+    const ScopedSystemCalls scoped(calls);
+    outcome = RunIn(board.root(), {}, [&] {
+      HostPaths paths(board.Path("bbs/"));
+      StatisticsRun(console, paths, OpenBoardFolder(paths.BbsFolder()), RunMode::kWrite, figures);
+    });
+  }
+  ::close(null);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outside.List(), std::vector<std::string>{});
+  const std::string screen = ReadAll(board.Screen("TVX.ANS"));
+  PcScreen cells;
+  cells.Feed(std::span(reinterpret_cast<const uint8_t*>(screen.data()), screen.size()));
+  EXPECT_EQ(ReadAll(held + "/screen.html"), HtmlPage(cells.cells(), "TVX.ANS"));
+  if (pictures) {
+    std::string why;
+    EXPECT_EQ(ReadAll(held + "/screen.png"), PicturePng(cells.cells(), why));
   }
 }
 

@@ -12,10 +12,14 @@
 #include <cstring>
 #include <functional>
 #include <regex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ansi/html_page.h"
+#include "ansi/pc_screen.h"
+#include "ansi/png_picture.h"
 #include "tests/support/board.h"
 #include "tests/support/emulator.h"
 #include "tests/support/tree_snapshot.h"
@@ -495,6 +499,74 @@ TEST(Tvx, AFailedRunLeavesTheFiguresAsTheyWere) {
     EXPECT_EQ(ReadAll(other.Path(name)), before) << name;
     EXPECT_EQ(Exists(other.Path(name)), !before.empty()) << name;
     EXPECT_EQ(ReadAll(other.Screen("TVX.ANS")), "previous") << name;
+  }
+}
+
+// TVX_PAGE and TVX_PICTURE: the page and the picture of the screen the
+// run has just written, as tvxshow makes them of it; --check says where
+// each would go and makes neither; a failed run leaves both as they were;
+// neither may be an input, the screen, or the other.
+TEST(Tvx, DrawsThePageAndThePictureOfTheNewScreen) {
+  const bool pictures = CanMakePictures();
+  Board board;
+  board.SetUsers(std::vector<User>(12, User{"609-555", 1}));
+  board.SetTemplate("\x1b[1;33m|TU\x1b[0m users\tof\x1b[5;31m|LP%\r\n");
+  RunOptions options = board.DefaultOptions();
+  options.environment["TVX_PAGE"] = "screen.html";
+  if (pictures) options.environment["TVX_PICTURE"] = "screen.png";
+  options.arguments = {"--check"};
+  const RunResult check = board.Run(kTvx, options);
+  EXPECT_EQ(check.status, 0) << check.errors;
+  EXPECT_NE(check.output.find("\nPage: screen.html: not there: a new file would be made beside it"),
+            std::string::npos)
+      << check.output;
+  EXPECT_EQ(check.output.find("\nPicture: screen.png: ") != std::string::npos, pictures)
+      << check.output;
+  EXPECT_FALSE(Exists(board.Path("screen.html")));
+  options.arguments = {};
+  ASSERT_EQ(board.Run(kTvx, options).status, 0);
+  const std::string screen = ReadAll(board.Screen("TVX.ANS"));
+  PcScreen cells;
+  cells.Feed(std::span(reinterpret_cast<const uint8_t*>(screen.data()), screen.size()));
+  EXPECT_EQ(ReadAll(board.Path("screen.html")), HtmlPage(cells.cells(), "TVX.ANS"));
+  if (pictures) {
+    std::string why;
+    EXPECT_EQ(ReadAll(board.Path("screen.png")), PicturePng(cells.cells(), why));
+  }
+  // A failed run: no template.
+  WriteAll(board.Path("screen.html"), "the previous page");
+  WriteAll(board.Path("screen.png"), "the previous picture");
+  ::unlink(board.Screen("TVXFRAME.ANS").c_str());
+  EXPECT_EQ(board.Run(kTvx, options).status, 2);
+  EXPECT_EQ(ReadAll(board.Path("screen.html")), "the previous page");
+  EXPECT_EQ(ReadAll(board.Path("screen.png")), "the previous picture");
+  // Refused before anything is written.
+  const struct {
+    const char* page;
+    const char* picture;
+    const char* says;
+  } kRefused[] = {
+      {"TVX.CFG", nullptr, "TVX.CFG is TVX.CFG itself.  Nothing written."},
+      {"screens/TVX.ANS", nullptr, "TVX.ANS is the screen itself.  Nothing written."},
+      {"screens/TVXFRAME.ANS", nullptr, "TVXFRAME.ANS is the template itself.  Nothing written."},
+      {"both.out", "both.out", "both.out is TVX_PAGE's file itself.  Nothing written."},
+      {"new.html", nullptr, "TVX.ANS is the screen itself.  Nothing written."},
+  };
+  for (const auto& c : kRefused) {
+    if (c.picture != nullptr && !pictures) continue;
+    Board other;
+    const bool first_run = std::string(c.page) == "new.html";
+    if (!first_run) WriteAll(other.Screen("TVX.ANS"), "previous");
+    RunOptions o = other.DefaultOptions();
+    o.environment["TVX_PAGE"] = c.page;
+    // A board's first run, with the JSON named as the screen not there yet.
+    if (first_run) o.environment["TVX_JSON"] = other.Screen("TVX.ANS");
+    if (c.picture != nullptr) o.environment["TVX_PICTURE"] = c.picture;
+    const TreeSnapshot before = Snapshot(other.root());
+    const RunResult run = other.Run(kTvx, o);
+    EXPECT_EQ(run.status, 255) << c.page;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.page << ": " << run.output;
+    EXPECT_EQ(Differences(before, Snapshot(other.root())), "") << c.page;
   }
 }
 

@@ -10,9 +10,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "ansi/html_page.h"
+#include "ansi/pc_screen.h"
+#include "ansi/png_picture.h"
 #include "tests/support/board.h"
 #include "tests/support/tree_snapshot.h"
 
@@ -225,6 +229,43 @@ TEST(TvxAsRoot, TheBoardsAccountCannotSteerTheRun) {
       }
       EXPECT_NE((run.output + run.errors).find(says), std::string::npos)
           << c.name << ": " << run.output << run.errors;
+    }
+  }
+}
+
+// The page and the picture are made by the run itself, after its switch:
+// as the board's account, never as root, and only where that account may
+// write; a link the account plants at the page's name to a root file
+// leads to no write of it.
+TEST(TvxAsRoot, ThePageAndThePictureAreTheBoardAccountsToo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  const bool pictures = CanMakePictures();
+  for (const bool planted : {false, true}) {
+    World w;
+    ::mkdir(w.board.Path("web").c_str(), 0755);
+    GiveAway(w.board.root());
+    if (planted) PlantLink(w.board.Path("web/screen.html"), w.outside / "passwd");
+    const TreeSnapshot outside = Snapshot(w.outside.path());
+    RunOptions options = w.board.DefaultOptions();
+    options.environment["TVX_PAGE"] = w.board.Path("web/screen.html");
+    if (pictures) options.environment["TVX_PICTURE"] = w.board.Path("web/screen.png");
+    const RunResult run = w.board.Run(kTvx, options);
+    EXPECT_EQ(Differences(outside, Snapshot(w.outside.path())), "") << planted;
+    if (planted) {
+      EXPECT_EQ(run.status, 5) << run.output << run.errors;
+      EXPECT_NE(run.errors.find("Permission denied"), std::string::npos) << run.errors;
+      continue;
+    }
+    EXPECT_EQ(run.status, 0) << run.output << run.errors;
+    PcScreen cells;
+    cells.Feed(std::span(reinterpret_cast<const uint8_t*>(kGood.data()), kGood.size()));
+    EXPECT_EQ(ReadAll(w.board.Path("web/screen.html")), HtmlPage(cells.cells(), "TVX.ANS"));
+    for (const char* name : {"web/screen.html", "web/screen.png"}) {
+      if (std::string(name).ends_with("png") && !pictures) continue;
+      struct stat st {};
+      ASSERT_EQ(::lstat(w.board.Path(name).c_str(), &st), 0) << name;
+      EXPECT_EQ(st.st_uid, kNobody) << name;
+      EXPECT_EQ(st.st_gid, kNobody) << name;
     }
   }
 }
