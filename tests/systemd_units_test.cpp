@@ -6,14 +6,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include "tests/support/board.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace tvx::testing {
@@ -60,6 +63,73 @@ TEST(SystemdUnits, EachPathUnitWatchesTheListItsServiceCounts) {
   // The example settings set what the service reads.
   const auto conf = Settings(kBuilt + "board.conf.example");
   for (const char* key : {"BBSDIR", "TVX_FOLDER"}) EXPECT_EQ(conf.count(key), 1u) << key;
+}
+
+// The lines of a unit that start with prefix.
+std::vector<std::string> LinesStarting(const std::string& path, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(prefix)) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The service runs tvx and nothing else: tvx itself, after its switch to
+// the board's account, writes the screen and every file for the web site,
+// so no later line runs as root with names it walks again. Its one line,
+// run as systemd runs it (${TVX_FOLDER} from the board's settings, which
+// set the page too), writes the page as the board's account.
+TEST(SystemdUnits, TheServiceRunsTvxAloneAndTvxWritesThePage) {
+  const std::string unit = kBuilt + "tvx@.service";
+  EXPECT_EQ(
+      LinesStarting(unit, "Exec"),
+      std::vector<std::string>{"ExecStart=/usr/bin/env -C ${TVX_FOLDER} " TVX_BIN_DIR "/tvx -q"});
+  Board board;
+  ASSERT_EQ(::mkdir(board.Path("web").c_str(), 0755), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ::chmod(board.root().c_str(), 0755);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(board.root())) {
+      ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+    }
+  }
+  const std::map<std::string, std::string> settings = {{"BBSDIR", board.Path("bbs/")},
+                                                       {"TVX_FOLDER", board.root()},
+                                                       {"TVX_PAGE", board.Path("web/screen.html")}};
+  RunOptions options;
+  for (const auto& [key, value] : settings) options.environment[key] = value;
+  options.arguments = {"-C", settings.at("TVX_FOLDER"), TVX_BINARY, "-q"};
+  const RunResult run = RunProgram("/usr/bin/env", options);
+  EXPECT_EQ(run.status, 0) << run.output << run.errors;
+  struct stat st {};
+  ASSERT_EQ(::stat(board.Path("web/screen.html").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, root ? 65534u : ::geteuid());
+  EXPECT_NE(ReadAll(board.Path("web/screen.html")).find("<title>TVX.ANS</title>"),
+            std::string::npos);
+}
+
+// The settings example's DOS path, as systemd's own parser of environment
+// files reads it (the environment.d generator shares it with
+// EnvironmentFile=): the path whole, and the next line its own.
+TEST(SystemdUnits, TheSettingsExampleWritesADosPathAsSystemdReadsIt) {
+  const char* generator =
+      "/usr/lib/systemd/user-environment-generators/"
+      "30-systemd-environment-d-generator";
+  if (::access(generator, X_OK) != 0) GTEST_SKIP() << "no systemd environment generator";
+  std::string example;
+  for (const std::string& line : LinesStarting(kBuilt + "board.conf.example", "#   BBSDIR=")) {
+    example = line.substr(4);
+  }
+  ASSERT_EQ(example, "BBSDIR='C:\\BBS\\'");
+  TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "environment.d").c_str(), 0755), 0);
+  WriteAll(dir / "environment.d/board.conf", example + "\nTVX_FOLDER=/home/bbs\n");
+  RunOptions options;
+  options.environment["XDG_CONFIG_HOME"] = dir.path();
+  const RunResult read = RunProgram(generator, options);
+  EXPECT_NE(read.output.find("BBSDIR=\"C:\\\\BBS\\\\\"\n"), std::string::npos) << read.output;
+  EXPECT_NE(read.output.find("TVX_FOLDER=/home/bbs\n"), std::string::npos) << read.output;
 }
 
 // The events systemd asks inotify for on a PathChanged= path.
