@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tests/support/board.h"
+#include "tests/support/emulator.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -85,6 +86,9 @@ TEST(SystemdUnits, TheServiceRunsTvxAloneAndTvxWritesThePage) {
   EXPECT_EQ(
       LinesStarting(unit, "Exec"),
       std::vector<std::string>{"ExecStart=/usr/bin/env -C ${TVX_FOLDER} " TVX_BIN_DIR "/tvx -q"});
+  // A cross build starts its programs through an emulator, which would
+  // start the host's env too.
+  if (ProgramCommand(TVX_BINARY).size() > 1) GTEST_SKIP() << "the line runs the host's env";
   Board board;
   ASSERT_EQ(::mkdir(board.Path("web").c_str(), 0755), 0);
   const bool root = ::geteuid() == 0;
@@ -117,6 +121,7 @@ TEST(SystemdUnits, TheSettingsExampleWritesADosPathAsSystemdReadsIt) {
       "/usr/lib/systemd/user-environment-generators/"
       "30-systemd-environment-d-generator";
   if (::access(generator, X_OK) != 0) GTEST_SKIP() << "no systemd environment generator";
+  if (ProgramCommand(TVX_BINARY).size() > 1) GTEST_SKIP() << "the host's generator, not emulated";
   std::string example;
   for (const std::string& line : LinesStarting(kBuilt + "board.conf.example", "#   BBSDIR=")) {
     example = line.substr(4);
