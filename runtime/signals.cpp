@@ -17,8 +17,11 @@ volatile std::sig_atomic_t g_committed = 0;
 int g_wake[2] = {-1, -1};
 TerminalFunction g_restore = nullptr;
 TerminalFunction g_resume = nullptr;
-int g_pending_folder = -1;
-char g_pending[64] = {};
+struct PendingFile {
+  int folder = -1;
+  char name[64] = {};  // "" when the slot is free
+};
+PendingFile g_pending[kMaxPendingFiles];
 
 constexpr int kTerminating[] = {SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kCrashing[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -45,7 +48,9 @@ void OnResize(int) {
 void OnTerminate(int sig) {
   if (g_committed) return;  // only the terminating signals come here then
   // Not through the table: see system_calls.h.
-  if (g_pending[0] != '\0') ::unlinkat(g_pending_folder, g_pending, 0);
+  for (const PendingFile& pending : g_pending) {
+    if (pending.name[0] != '\0') ::unlinkat(pending.folder, pending.name, 0);
+  }
   if (g_restore != nullptr) g_restore();
   std::signal(sig, SIG_DFL);
   sigset_t mask;
@@ -189,11 +194,19 @@ void SetTerminalHandlers(TerminalFunction restore, TerminalFunction resume) {
   g_resume = resume;
 }
 
-void SetPendingFile(int folder, const char* name) {
-  g_pending[0] = '\0';
-  if (name == nullptr || std::strlen(name) >= sizeof g_pending) return;
-  g_pending_folder = folder;
-  std::strcpy(g_pending, name);
+int AddPendingFile(int folder, const char* name) {
+  if (std::strlen(name) >= sizeof g_pending[0].name) return -1;
+  for (int slot = 0; slot < kMaxPendingFiles; ++slot) {
+    if (g_pending[slot].name[0] != '\0') continue;
+    g_pending[slot].folder = folder;
+    std::strcpy(g_pending[slot].name, name);
+    return slot;
+  }
+  return -1;
+}
+
+void DropPendingFile(int slot) {
+  if (slot >= 0 && slot < kMaxPendingFiles) g_pending[slot].name[0] = '\0';
 }
 
 void EnterCommitted() { g_committed = 1; }

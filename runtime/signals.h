@@ -70,10 +70,14 @@ bool ScanGuardingBusErrors(const Scan& scan) {
       const_cast<void*>(static_cast<const void*>(&scan)));
 }
 
-// The temporary file to remove if the process is killed: its name (shorter
-// than 64 bytes) in the folder open as folder; nullptr for none. Removed
-// relative to the folder, so the folder's path may be of any length.
-void SetPendingFile(int folder, const char* name);
+// The temporary files to remove if the process is killed, a few at once
+// (a run's new screen and the files for its web site): each a name
+// (shorter than 64 bytes) in the folder open as folder, removed relative
+// to the folder, so the folder's path may be of any length. AddPendingFile
+// returns the slot to drop it by, or -1 when none is free.
+inline constexpr int kMaxPendingFiles = 8;
+int AddPendingFile(int folder, const char* name);
+void DropPendingFile(int slot);
 
 // The commit point of a run: from here on the new screen is (or is being
 // written) in place, and SIGTERM, SIGHUP and SIGQUIT no longer end the
