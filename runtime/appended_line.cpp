@@ -11,6 +11,7 @@
 #include "runtime/failure.h"
 #include "runtime/file.h"
 #include "runtime/hard_link_rule.h"
+#include "runtime/room.h"
 #include "runtime/system_calls.h"
 
 namespace tvx {
@@ -43,7 +44,35 @@ struct stat Checked(const Walked& target, bool plan, CallSite where) {
   return folder;
 }
 
+// Room for what the append adds to the file as the walk found it.
+void AskAppendRoom(const Walked& target, std::string_view header, std::string_view line,
+                   CallSite where) {
+  const uint64_t size = target.exists ? static_cast<uint64_t>(target.st.st_size) : 0;
+  const uint64_t grows = (size == 0 ? header.size() : 0) + line.size();
+  AskRoom(target.folder.get(), target.shown, size + grows, grows, where);
+}
+
+// A new file is made in the folder: it must let this account write.
+void AskCreate(const Walked& target, CallSite where) {
+  if (RetryInterrupted([&] {
+        return Sys().faccessat(target.folder.get(), ".", W_OK | X_OK, AT_EACCESS);
+      }) != 0) {
+    FailErrno(errno, target.shown.c_str(), where);
+  }
+}
+
 }  // namespace
+
+void CheckAppend(const Walked& target, std::string_view header, std::string_view line,
+                 CallSite where) {
+  const struct stat folder = Checked(target, false, where);
+  if (target.exists) {
+    CheckHardLinks(target.shown, target.st, folder, where);
+  } else {
+    AskCreate(target, where);
+  }
+  AskAppendRoom(target, header, line, where);
+}
 
 void AppendLine(Walked& target, std::string_view header, std::string_view line, CallSite where) {
   const struct stat folder = Checked(target, false, where);
@@ -81,14 +110,12 @@ void AppendLine(Walked& target, std::string_view header, std::string_view line, 
   }
 }
 
-std::string PlanAppend(const Walked& target, CallSite where) {
+std::string PlanAppend(const Walked& target, std::string_view header, std::string_view line,
+                       CallSite where) {
   const struct stat folder = Checked(target, true, where);
   if (!target.exists) {
-    if (RetryInterrupted([&] {
-          return Sys().faccessat(target.folder.get(), ".", W_OK | X_OK, AT_EACCESS);
-        }) != 0) {
-      FailErrno(errno, target.shown.c_str(), where);
-    }
+    AskCreate(target, where);
+    AskAppendRoom(target, header, line, where);
     return "not there: it would be made, with its header line, and a line appended";
   }
   const int asked = RetryInterrupted([&] {
@@ -99,6 +126,7 @@ std::string PlanAppend(const Walked& target, CallSite where) {
   });
   if (asked != 0) FailErrno(errno, target.shown.c_str(), where);
   CheckHardLinks(target.shown, target.st, folder, where);
+  AskAppendRoom(target, header, line, where);
   return "a line would be appended";
 }
 

@@ -23,9 +23,16 @@ inline constexpr int kPlanFlags = O_RDONLY;
 void AppendLine(Walked& target, std::string_view header, std::string_view line,
                 CallSite where = CallSite());
 
+// What AppendLine checks before its write, and room for what it would add
+// (the line, after the header when the file is new or empty): so that a
+// run finds a file it cannot append to before it writes anything.
+void CheckAppend(const Walked& target, std::string_view header, std::string_view line,
+                 CallSite where = CallSite());
+
 // For tvx --check: what AppendLine would do, failing as it would where it
 // can be asked without writing (a missing folder, not a regular file, no
-// write access, a foreign hard link).
-std::string PlanAppend(const Walked& target, CallSite where = CallSite());
+// write access, a foreign hard link, no room).
+std::string PlanAppend(const Walked& target, std::string_view header, std::string_view line,
+                       CallSite where = CallSite());
 
 }  // namespace tvx

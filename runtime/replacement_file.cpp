@@ -20,6 +20,7 @@
 #include "runtime/failure.h"
 #include "runtime/folder_listing.h"
 #include "runtime/hard_link_rule.h"
+#include "runtime/room.h"
 #include "runtime/system_calls.h"
 
 namespace tvx {
@@ -311,21 +312,16 @@ std::string ReplacementFile::PrivilegedAttribute(int fd, CallSite where) {
 // without writing it: the room it needs on the file system, and within
 // the file-size limit, asked as the run's writes would find them (ENOSPC
 // and EFBIG are 101).
+void ReplacementFile::AskLock(CallSite where) const {
+  if (!plan_only_ || !in_place_ || !old_.valid()) return;
+  LockWithinBound(old_.get(), target_, where);
+  RetryInterrupted([&] { return Sys().flock(old_.get(), LOCK_UN); });
+}
+
 void ReplacementFile::AskRoom(uint64_t size, CallSite where) const {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      size > limit.rlim_cur) {
-    FailErrno(EFBIG, target_.c_str(), where);
-  }
-  struct statvfs fs {};
-  if (RetryInterrupted([&] { return Sys().fstatvfs(folder_.get(), &fs); }) != 0) return;
-  const uint64_t block = fs.f_frsize != 0 ? fs.f_frsize : fs.f_bsize;
-  if (block == 0) return;
   // In place only what grows needs room; a new file needs all of it.
   const uint64_t grows = in_place_ ? (size > old_size_ ? size - old_size_ : 0) : size;
-  const uint64_t needed = (grows + block - 1) / block;
-  const uint64_t free_blocks = Sys().geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
-  if (needed > free_blocks) FailErrno(ENOSPC, target_.c_str(), where);
+  tvx::AskRoom(folder_.get(), target_, size, grows, where);
 }
 
 // The old screen's extended attributes (its ACL among them) onto the
@@ -396,7 +392,7 @@ bool ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
       file_ = File(fd, target_);
       pending_.name = name;
       pending_.active = true;
-      SetPendingFile(folder_.get(), name.c_str());
+      pending_.slot = AddPendingFile(folder_.get(), name.c_str());
     }
     // Only this account may open the new file (0600); the one other holder
     // can be a run's clean-up, which is about to remove it: then a new name.
@@ -418,7 +414,7 @@ bool ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
       if (SameInode(by_name, made)) break;
     }
     pending_.active = false;
-    SetPendingFile(-1, nullptr);
+    DropPendingFile(pending_.slot);
     file_ = File();
   }
   if (old != nullptr && (made.st_uid != old->st_uid || made.st_gid != old->st_gid)) {
@@ -446,7 +442,7 @@ void ReplacementFile::Pending::Drop() {
   while (Sys().unlinkat(folder, name.c_str(), 0) != 0 && errno == EINTR) {
   }
   active = false;
-  SetPendingFile(-1, nullptr);
+  DropPendingFile(slot);
 }
 
 ReplacementFile::Pending::~Pending() { Drop(); }
@@ -499,7 +495,20 @@ void ReplacementFile::BeginSteps(CallSite where) {
   EnterCommitted();
 }
 
+void ReplacementFile::Sync(CallSite where) {
+  Expect(State::kBegun, "Sync");
+  if (in_place_) throw std::logic_error(target_ + ": Sync of a file rewritten in place");
+  state_ = State::kAbandoned;  // until it is through
+  file_.Sync(where);
+  state_ = State::kWritten;
+}
+
 void ReplacementFile::Commit(CallSite where) {
+  if (state_ == State::kWritten && !plan_only_ && !in_place_) {
+    state_ = State::kAbandoned;  // until it is through
+    PutInPlace(where);
+    return;
+  }
   Expect(State::kBegun, "Commit");
   state_ = State::kAbandoned;  // until it is through
   CommitSteps(where);
@@ -521,6 +530,10 @@ void ReplacementFile::CommitSteps(CallSite where) {
   }
   file_.Sync(where);
   state_ = State::kWritten;
+  PutInPlace(where);
+}
+
+void ReplacementFile::PutInPlace(CallSite where) {
   {
     TerminationBlock block;
     // Renamed while still open and locked, so that no clean-up takes it.
@@ -530,7 +543,7 @@ void ReplacementFile::CommitSteps(CallSite where) {
       FailErrno(errno, target_.c_str(), where);
     }
     pending_.active = false;
-    SetPendingFile(-1, nullptr);
+    DropPendingFile(pending_.slot);
     // The commit point: a termination from here on lets the run finish.
     EnterCommitted();
     state_ = State::kCommitted;

@@ -77,6 +77,10 @@ class ReplacementFile {
   // For a plan: whether a screen of size bytes would find room on its file
   // system and within the file-size limit; fails as the run's write would.
   void AskRoom(uint64_t size, CallSite where = CallSite()) const;
+  // For a plan of a file rewritten in place: whether the lock the run
+  // takes at Begin can be had, tried as the run tries it and let go at
+  // once; fails as the run would.
+  void AskLock(CallSite where = CallSite()) const;
   // By path, walked from the current folder by the default rules.
   explicit ReplacementFile(const std::string& path, std::vector<File::Identity> in_use = {},
                            CallSite where = CallSite());
@@ -92,8 +96,17 @@ class ReplacementFile {
   // screen is locked, and the terminating signals wait, until Commit has
   // synced it. Not for a plan, which writes nothing.
   void Begin(CallSite where = CallSite());
-  // Syncs the new bytes (begun to written) and puts them in place (to
-  // committed). After the rename, a failure to close or to sync the folder
+  // Whether the file is rewritten in place (at Begin and Commit), not
+  // replaced by a new file beside it; and its size before.
+  bool in_place() const { return in_place_; }
+  uint64_t old_size() const { return old_size_; }
+  // Syncs the new file beside it (begun to written) and leaves it there,
+  // for a Commit that only puts it in place: so that a run writes every
+  // new file before the first of them replaces anything. Not for a file
+  // rewritten in place.
+  void Sync(CallSite where = CallSite());
+  // Syncs the new bytes (begun to written), unless Sync has, and puts them
+  // in place (to committed). After the rename, a failure to close or to sync the folder
   // is only a warning: the new screen is in place, and the run's status
   // says so.
   void Commit(CallSite where = CallSite());
@@ -107,6 +120,7 @@ class ReplacementFile {
     int folder = -1;  // the replacement's folder_, not owned
     std::string name;
     bool active = false;
+    int slot = -1;  // in the signal handler's table (AddPendingFile)
     void Drop();
     ~Pending();
   };
@@ -116,6 +130,7 @@ class ReplacementFile {
   void Expect(State wanted, const char* step) const;
   void BeginSteps(CallSite where);
   void CommitSteps(CallSite where);
+  void PutInPlace(CallSite where);  // written to committed, by the rename
   [[noreturn]] void FailAsCreating(int err, CallSite where) const;
   [[noreturn]] void FailToWrite(int err, const struct stat& st, CallSite where) const;
   void AskCreate(CallSite where);
