@@ -192,28 +192,15 @@ std::string Figures(const Census& census) {
          FormatPercent(census.DistantCount, census.TotalUsers) + "%)";
 }
 
-// The screen's bytes to its file, and to the model of the caller's screen
-// when a page or a picture is to be drawn from it.
-struct ScreenSink {
-  BufferedWriter& out;
-  PcScreen* cells;
-  void Put(uint8_t byte) {
-    out.Put(byte);
-    if (cells != nullptr) cells->Feed(byte);
-  }
-  void Put(std::string_view bytes) {
-    out.Put(bytes);
-    if (cells != nullptr) {
-      cells->Feed(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    }
-  }
-};
-
 // A file the run writes besides the screen, walked and checked before
-// anything is written; role is what messages call it.
+// anything is written; role is what messages call it, what what --check
+// calls it. The bytes it will hold are made before any file is written.
 struct Output {
   const char* role;
+  const char* what;
   std::optional<Walked> walked;
+  std::string bytes;
+  std::optional<ReplacementFile> file;
 };
 
 // No two files the run writes may be one: those that are there are
@@ -236,13 +223,22 @@ void CheckNewNames(Console& console, const Walked& screen,
   }
 }
 
-// bytes in place of walked's file, by the screen's rules.
-void Replace(Walked walked, const std::vector<File::Identity>& in_use, std::string_view bytes) {
-  ReplacementFile file(std::move(walked), in_use);
-  file.Begin();
-  file.file().WriteAll(bytes.data(), bytes.size());
-  file.Commit();
-}
+// The new screen as a pass of the template makes it, writing nothing: its
+// size, and its cells as a caller's PC shows them when a view is drawn.
+struct ScreenShape {
+  uint64_t bytes = 0;
+  PcScreen* cells = nullptr;
+  void Put(uint8_t byte) {
+    ++bytes;
+    if (cells != nullptr) cells->Feed(byte);
+  }
+  void Put(std::string_view text) {
+    bytes += text.size();
+    if (cells != nullptr) {
+      cells->Feed(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    }
+  }
+};
 
 template <typename Sink>
 void ExpandTemplate(File& source, Sink& out, TemplateExpander& expander) {
@@ -325,10 +321,10 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
     if (found.screen.exists) {
       inputs.push_back({"the screen", {found.screen.st.st_dev, found.screen.st.st_ino}});
     }
-    Output json{"TVX_JSON's file", std::nullopt};
-    Output history{"TVX_HISTORY's file", std::nullopt};
-    Output page{"TVX_PAGE's file", std::nullopt};
-    Output picture{"TVX_PICTURE's file", std::nullopt};
+    Output json{"TVX_JSON's file", "JSON", {}, {}, {}};
+    Output history{"TVX_HISTORY's file", "History", {}, {}, {}};
+    Output page{"TVX_PAGE's file", "Page", {}, {}, {}};
+    Output picture{"TVX_PICTURE's file", "Picture", {}, {}, {}};
     // Each walked and checked in turn: none may be a file already named.
     auto walk = [&](Output& output, const std::optional<std::string>& path, int flags) {
       if (!path) return;
@@ -375,65 +371,100 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
         CountUsers(user_list, config.record.AreaCode.view(), {}, json.walked ? &codes : nullptr);
     user_list.Close();
 
-    if (report.on()) {
-      // The new screen's size, from the expansion the run would write.
-      struct Counter {
-        uint64_t bytes = 0;
-        void Put(uint8_t) { ++bytes; }
-        void Put(std::string_view text) { bytes += text.size(); }
-      } size;
+    // Everything the run will write, made now: the screen's size and cells
+    // from a pass of the template, the figures at the run's time (the
+    // zone's file is read for it only when asked for), the page and the
+    // picture from the cells.
+    std::optional<PcScreen> cells;
+    if (page.walked || picture.walked) cells.emplace();
+    ScreenShape shape{0, cells ? &*cells : nullptr};
+    {
       TemplateExpander sizing(ValuesOf(census));
-      ExpandTemplate(source, size, sizing);
+      ExpandTemplate(source, shape, sizing);
+    }
+    const std::string now =
+        json.walked || history.walked ? IsoTime(std::time(nullptr)) : std::string();
+    if (json.walked) json.bytes = FiguresJson(census, codes, config.record.AreaCode.view(), now);
+    if (page.walked) page.bytes = HtmlPage(cells->cells(), screen_name);
+    if (picture.walked) {
+      std::string why;
+      picture.bytes = PicturePng(cells->cells(), why);
+      if (picture.bytes.empty()) Fail(ExitStatus::kFileNotFound, "TVX_PICTURE", why);
+    }
+    const std::string history_line = HistoryLine(census, now);
+    screen->AskRoom(shape.bytes);
+
+    if (report.on()) {
+      // tvx --check: each file's plan, asked as the run would ask it.
       source.Close();
-      screen->AskRoom(size.bytes);
+      screen->AskLock();
       report.Say("Would be", screen->plan());
-      for (auto [what, output] :
-           {std::pair{"JSON", &json}, std::pair{"Page", &page}, std::pair{"Picture", &picture}}) {
+      for (Output* output : {&json, &page, &picture}) {
         if (!output->walked) continue;
         const std::string shown = output->walked->shown;
-        report.Say(
-            what,
-            shown + ": " +
-                ReplacementFile(ReplacementFile::PlanOnly{}, std::move(*output->walked)).plan());
+        ReplacementFile plan(ReplacementFile::PlanOnly{}, std::move(*output->walked));
+        plan.AskRoom(output->bytes.size());
+        plan.AskLock();
+        report.Say(output->what, shown + ": " + plan.plan());
       }
       if (history.walked) {
-        report.Say("History", history.walked->shown + ": " + PlanAppend(*history.walked));
+        report.Say("History", history.walked->shown + ": " +
+                                  PlanAppend(*history.walked, kHistoryHeader, history_line));
       }
       report.Say("Census", Figures(census));
       report.Say("Checked", "nothing was created, removed or changed");
       return;
     }
+    // Every file besides the screen judged, and each new one written whole
+    // beside the file it replaces, before the screen is begun: a failure
+    // until the screen's commit leaves every file as it was.
+    for (Output* output : {&json, &page, &picture}) {
+      if (!output->walked) continue;
+      output->file.emplace(std::move(*output->walked), in_use);
+      if (output->file->in_place()) {
+        // Rewritten whole after the screen, in one write; the JSON and the
+        // page padded to the old length with blanks, which both may end
+        // with, so that a reader before the cut sees no old tail. A PNG's
+        // reader stops at its end.
+        if (output != &picture && output->bytes.size() < output->file->old_size()) {
+          output->bytes.resize(output->file->old_size(), ' ');
+        }
+        output->file->AskRoom(output->bytes.size());
+        continue;
+      }
+      output->file->Begin();
+      output->file->file().WriteAll(output->bytes.data(), output->bytes.size());
+      output->file->Sync();
+    }
+    if (history.walked) CheckAppend(*history.walked, kHistoryHeader, history_line);
+
     TemplateExpander expander(ValuesOf(census));
+    source.Seek(0);
     screen->Begin();
     BufferedWriter out(screen->file());
-    // The cells of the caller's screen, fixed in size, only when drawn.
-    std::optional<PcScreen> cells;
-    if (page.walked || picture.walked) cells.emplace();
-    ScreenSink sink{out, cells ? &*cells : nullptr};
-    ExpandTemplate(source, sink, expander);
+    ExpandTemplate(source, out, expander);
     out.Flush();
     // Closed before the screen is put in place: after that, nothing may fail.
     source.Close();
     screen->Commit();
     written = screen->shown();
     figures = Figures(census);
-    // After the screen, so that a failure before it writes none of them.
-    // The time only when asked for: the zone's file is read for it.
-    const std::string now =
-        json.walked || history.walked ? IsoTime(std::time(nullptr)) : std::string();
-    if (json.walked) {
-      Replace(std::move(*json.walked), in_use,
-              FiguresJson(census, codes, config.record.AreaCode.view(), now));
+    // The new screen is in place: what can still fail (an I/O error) says so.
+    try {
+      for (Output* output : {&json, &page, &picture}) {
+        if (!output->file) continue;
+        if (output->file->in_place()) {
+          output->file->Begin();
+          output->file->file().WriteAll(output->bytes.data(), output->bytes.size());
+        }
+        output->file->Commit();
+      }
+      if (history.walked) AppendLine(*history.walked, kHistoryHeader, history_line);
+    } catch (Failure& failure) {
+      failure.Note("the new screen " + written +
+                   " is in place; this file, written after it, is not");
+      throw;
     }
-    if (page.walked)
-      Replace(std::move(*page.walked), in_use, HtmlPage(cells->cells(), screen_name));
-    if (picture.walked) {
-      std::string why;
-      const std::string png = PicturePng(cells->cells(), why);
-      if (png.empty()) Fail(ExitStatus::kFileNotFound, "TVX_PICTURE", why);
-      Replace(std::move(*picture.walked), in_use, png);
-    }
-    if (history.walked) AppendLine(*history.walked, kHistoryHeader, HistoryLine(census, now));
   }
   folders.Clear();  // closed too before the last lines
   console.WriteLine("Done...");

@@ -212,6 +212,7 @@ struct CallMap {
       case Op::madvise:    // advice only
       case Op::openat2:    // part by part instead
       case Op::fsetxattr:  // rewritten in place, keeping every attribute
+      case Op::fstatvfs:   // room asked ahead: the writes themselves tell
         return true;
       case Op::faccessat:  // a folder that may not be written: in place
         return fault.err == EACCES;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <regex>
 #include <span>
 #include <string>
@@ -567,6 +568,90 @@ TEST(Tvx, DrawsThePageAndThePictureOfTheNewScreen) {
     EXPECT_EQ(run.status, 255) << c.page;
     EXPECT_NE(run.output.find(c.says), std::string::npos) << c.page << ": " << run.output;
     EXPECT_EQ(Differences(before, Snapshot(other.root())), "") << c.page;
+  }
+}
+
+// Every file the run writes besides the screen is judged, and each new
+// one written whole, before the screen is begun: a file that cannot be
+// written ends the run with its status and leaves the screen, the JSON,
+// the history and every other file exactly as they were.
+TEST(Tvx, AFiguresFileThatCannotBeWrittenLeavesEveryFileAsItWas) {
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> variables;  // besides a good JSON and history
+    std::function<void(Board&)> setup;
+    int status;
+    long file_size_limit = -1;
+    bool needs_root = false;
+  };
+  const std::string big_history = "time,users\n" + std::string(300, '#') + "\n";
+  const Case cases[] = {
+      {"the JSON's folder is missing", {{"TVX_JSON", "none/figures.json"}}, [](Board&) {}, 3},
+      {"the JSON is a FIFO",
+       {{"TVX_JSON", "fifo"}},
+       [](Board& b) { ASSERT_EQ(::mkfifo(b.Path("fifo").c_str(), 0644), 0); },
+       5},
+      {"the JSON is read-only",
+       {},
+       [](Board& b) { ::chmod(b.Path("figures.json").c_str(), 0444); },
+       5},
+      {"the JSON would pass the file-size limit", {}, [](Board&) {}, 101, 40},
+      {"the JSON is another account's hard link in a shared folder",
+       {{"TVX_JSON", "shared/figures.json"}},
+       [](Board& b) {
+         ::mkdir(b.Path("shared").c_str(), 01777);
+         ::chmod(b.Path("shared").c_str(), 01777);
+         WriteAll(b.Path("nobodys"), "nobody's own");
+         ASSERT_EQ(::chown(b.Path("nobodys").c_str(), 65534, 65534), 0);
+         ASSERT_EQ(::link(b.Path("nobodys").c_str(), b.Path("shared/figures.json").c_str()), 0);
+       },
+       5,
+       -1,
+       true},
+      {"the history's folder is missing", {{"TVX_HISTORY", "none/history.csv"}}, [](Board&) {}, 3},
+      {"the history is a folder",
+       {{"TVX_HISTORY", "folder"}},
+       [](Board& b) { ::mkdir(b.Path("folder").c_str(), 0755); },
+       5},
+      {"the history is at the file-size limit",
+       {},
+       [&](Board& b) { WriteAll(b.Path("history.csv"), big_history); },
+       101,
+       320},
+      {"the page's folder is missing", {{"TVX_PAGE", "none/screen.html"}}, [](Board&) {}, 3},
+      {"the page is a FIFO",
+       {{"TVX_PAGE", "fifo"}},
+       [](Board& b) { ASSERT_EQ(::mkfifo(b.Path("fifo").c_str(), 0644), 0); },
+       5},
+      {"the page would pass the file-size limit",
+       {{"TVX_PAGE", "screen.html"}},
+       [](Board&) {},
+       101,
+       4096},
+  };
+  for (const Case& c : cases) {
+    if (c.needs_root && !root) {
+      std::printf("skipped without root: %s\n", c.name);
+      continue;
+    }
+    Board board;
+    WriteAll(board.Screen("TVX.ANS"), "previous");
+    WriteAll(board.Path("figures.json"), "{\"previous\":1}\n");
+    WriteAll(board.Path("history.csv"), "time,users\nprevious\n");
+    c.setup(board);
+    RunOptions options = board.DefaultOptions();
+    options.environment["TVX_JSON"] = "figures.json";
+    options.environment["TVX_HISTORY"] = "history.csv";
+    for (const auto& [variable, value] : c.variables) options.environment[variable] = value;
+    options.file_size_limit = c.file_size_limit;
+    const TreeSnapshot before = Snapshot(board.root());
+    const RunResult run = board.Run(kTvx, options);
+    EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.output << run.errors;
+    EXPECT_EQ(Differences(before, Snapshot(board.root())), "") << c.name;
+    // tvx --check finds it too, and ends alike.
+    options.arguments = {"--check"};
+    EXPECT_EQ(board.Run(kTvx, options).status, c.status) << c.name << " (--check)";
   }
 }
 
