@@ -200,6 +200,7 @@ struct Output {
   const char* what;
   std::optional<Walked> walked;
   std::string bytes;
+  size_t length = 0;  // of the bytes before any padding
   std::optional<ReplacementFile> file;
 };
 
@@ -321,10 +322,10 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
     if (found.screen.exists) {
       inputs.push_back({"the screen", {found.screen.st.st_dev, found.screen.st.st_ino}});
     }
-    Output json{"TVX_JSON's file", "JSON", {}, {}, {}};
-    Output history{"TVX_HISTORY's file", "History", {}, {}, {}};
-    Output page{"TVX_PAGE's file", "Page", {}, {}, {}};
-    Output picture{"TVX_PICTURE's file", "Picture", {}, {}, {}};
+    Output json{"TVX_JSON's file", "JSON", {}, {}, 0, {}};
+    Output history{"TVX_HISTORY's file", "History", {}, {}, 0, {}};
+    Output page{"TVX_PAGE's file", "Page", {}, {}, 0, {}};
+    Output picture{"TVX_PICTURE's file", "Picture", {}, {}, 0, {}};
     // Each walked and checked in turn: none may be a file already named.
     auto walk = [&](Output& output, const std::optional<std::string>& path, int flags) {
       if (!path) return;
@@ -424,8 +425,9 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
       if (output->file->in_place()) {
         // Rewritten whole after the screen, in one write; the JSON and the
         // page padded to the old length with blanks, which both may end
-        // with, so that a reader before the cut sees no old tail. A PNG's
-        // reader stops at its end.
+        // with, so that a reader before the cut to the new length sees no
+        // old tail. A PNG's reader stops at its end.
+        output->length = output->bytes.size();
         if (output != &picture && output->bytes.size() < output->file->old_size()) {
           output->bytes.resize(output->file->old_size(), ' ');
         }
@@ -456,6 +458,7 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
         if (output->file->in_place()) {
           output->file->Begin();
           output->file->file().WriteAll(output->bytes.data(), output->bytes.size());
+          output->file->file().Seek(output->length);  // the blanks are cut at the commit
         }
         output->file->Commit();
       }

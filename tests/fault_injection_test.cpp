@@ -30,6 +30,7 @@
 #include "generator/statistics_run.h"
 #include "runtime/account_switch.h"
 #include "runtime/appended_line.h"
+#include "runtime/bounded_lock.h"
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
 #include "runtime/run_reported.h"
@@ -658,6 +659,79 @@ TEST(FaultInjection, TvxHoldsTheScreenLockedWhileRewritingInPlace) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(seen, (std::vector<std::string>{"truncated locked", "synced locked"}));
   EXPECT_EQ(b.ScreenBytes(), SweepBoard::kGood);
+}
+
+// An in-place screen whose lock another process holds: the run and the
+// check both end with 5, having tried within the same bound (the pauses
+// go through the table, so the test waits for none of them).
+TEST(FaultInjection, TheCheckFindsTheLockThatTheRunWouldMeet) {
+  SweepBoard b;
+  WriteAll(b.Screen(), SweepBoard::kPrevious);
+  ASSERT_EQ(::link(b.Screen().c_str(), b.board.Path("TVX-LINK.ANS").c_str()), 0);
+  const int holder = ::open(b.Screen().c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  static int pauses = 0;
+  SystemCalls calls = RealSystemCalls();
+  calls.nanosleep = [](const timespec*, timespec*) { return ++pauses, 0; };
+  for (const RunMode mode : {RunMode::kCheck, RunMode::kWrite}) {
+    pauses = 0;
+    const int null = ::open("/dev/null", O_WRONLY);
+    LineTerminal terminal(null, false, false);
+    Console console(terminal);
+    console.Open();
+    Outcome outcome;
+    {
+      const ScopedSystemCalls scoped(calls);
+      outcome = RunIn(b.board.root(), {}, [&] {
+        HostPaths paths(b.board.Path("bbs/"));
+        StatisticsRun(console, paths, OpenBoardFolder(paths.BbsFolder()), mode);
+      });
+    }
+    ::close(null);
+    EXPECT_EQ(outcome.status, 5) << (mode == RunMode::kCheck ? "check" : "run");
+    EXPECT_EQ(pauses, kLockTries - 1);
+    EXPECT_EQ(b.ScreenBytes(), SweepBoard::kPrevious);
+  }
+  ::close(holder);
+}
+
+// A JSON with a second hard link is rewritten in place: up to its cut, a
+// reader finds the new figures padded with blanks to the old length, never
+// the new ones followed by the old file's tail; after it, the figures.
+TEST(FaultInjection, AJsonRewrittenInPlaceIsNeverSeenPartial) {
+  SweepBoard b;
+  static std::string json;
+  static std::string at_cut;
+  json = b.board.Path("figures.json");
+  at_cut.clear();
+  const std::string old = "{\"old figures\":\"" + std::string(400, 'x') + "\"}\n";
+  WriteAll(json, old);
+  ASSERT_EQ(::link(json.c_str(), b.board.Path("figures-link.json").c_str()), 0);
+  SystemCalls calls = RealSystemCalls();
+  calls.ftruncate = [](int fd, off_t length) {
+    if (at_cut.empty()) at_cut = ReadAll(json);
+    return RealSystemCalls().ftruncate(fd, length);
+  };
+  FigureFiles figures;
+  figures.json = json;
+  const int null = ::open("/dev/null", O_WRONLY);
+  LineTerminal terminal(null, false, false);
+  Console console(terminal);
+  console.Open();
+  Outcome outcome;
+  {
+    const ScopedSystemCalls scoped(calls);
+    outcome = RunIn(b.board.root(), {}, [&] {
+      HostPaths paths(b.board.Path("bbs/"));
+      StatisticsRun(console, paths, OpenBoardFolder(paths.BbsFolder()), RunMode::kWrite, figures);
+    });
+  }
+  ::close(null);
+  EXPECT_EQ(outcome.status, 0);
+  const std::string now = ReadAll(json);
+  ASSERT_TRUE(now.starts_with("{\"version\":1,") && now.ends_with("}}\n")) << now;
+  EXPECT_EQ(at_cut.size(), old.size());
+  EXPECT_EQ(at_cut, now + std::string(old.size() - now.size(), ' '));
 }
 
 // The switch to the board's account, as root, in a child process (it cannot
