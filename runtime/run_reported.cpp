@@ -17,7 +17,8 @@ namespace {
 // which logs and callers read as they always have.
 // Under -q, what the run said before it failed.
 void Release() {
-  if (!ReleaseHeldOutput()) Diagnose("(some lines of this run were not kept)");
+  ReleaseHeldOutput(std::string(ProgramName()) +
+                    ": (the earlier lines of this run were not kept)\n");
 }
 
 int Report(const Failure& failure, const std::function<void()>& close_console) {

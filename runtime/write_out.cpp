@@ -34,6 +34,17 @@ struct Held {
 };
 Held g_held;
 
+// Drops the oldest held piece: the held output keeps the run's last lines,
+// which say why it failed and what to do.
+void DropOldest() {
+  const size_t length = g_held.pieces[0].length;
+  std::memmove(g_held.bytes, g_held.bytes + length, g_held.used - length);
+  g_held.used -= length;
+  std::memmove(g_held.pieces, g_held.pieces + 1, (g_held.count - 1) * sizeof g_held.pieces[0]);
+  --g_held.count;
+  g_held.cut = true;
+}
+
 }  // namespace
 
 void WriteOut(int fd, std::string_view bytes) {
@@ -41,10 +52,13 @@ void WriteOut(int fd, std::string_view bytes) {
     WriteNow(fd, bytes);
     return;
   }
-  const size_t room = sizeof g_held.bytes - g_held.used;
-  if (bytes.size() > room || g_held.count == std::size(g_held.pieces)) {
+  if (bytes.size() > sizeof g_held.bytes) {  // of one piece, its end
+    bytes.remove_prefix(bytes.size() - sizeof g_held.bytes);
     g_held.cut = true;
-    return;
+  }
+  while (g_held.count > 0 && (bytes.size() > sizeof g_held.bytes - g_held.used ||
+                              g_held.count == std::size(g_held.pieces))) {
+    DropOldest();
   }
   std::memcpy(g_held.bytes + g_held.used, bytes.data(), bytes.size());
   g_held.used += bytes.size();
@@ -53,9 +67,10 @@ void WriteOut(int fd, std::string_view bytes) {
 
 void HoldOutput() { g_held.on = true; }
 
-bool ReleaseHeldOutput() {
+bool ReleaseHeldOutput(std::string_view note_if_cut) {
   if (!g_held.on) return true;
   g_held.on = false;
+  if (g_held.cut) WriteNow(STDERR_FILENO, note_if_cut);
   size_t at = 0;
   for (size_t i = 0; i < g_held.count; ++i) {
     WriteNow(g_held.pieces[i].fd, std::string_view(g_held.bytes + at, g_held.pieces[i].length));

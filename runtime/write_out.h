@@ -11,11 +11,13 @@ void WriteOut(int fd, std::string_view bytes);
 
 // tvx -q: from HoldOutput on, what WriteOut is given is kept back, in
 // order, and written out only if the run fails (ReleaseHeldOutput); a run
-// that succeeds drops it. Kept in a fixed buffer: a run says a few lines,
-// and past the buffer the rest is dropped, with a line that says so.
+// that succeeds drops it. Kept in a fixed buffer: a run says a few lines;
+// past the buffer the earliest are dropped, so that the last ones, which
+// say why the run failed and what to do, always come out.
 void HoldOutput();
-// Returns false when some of it had to be dropped.
-bool ReleaseHeldOutput();
+// Writes out what is held, after note_if_cut on standard error when the
+// earliest lines had to be dropped; returns false then.
+bool ReleaseHeldOutput(std::string_view note_if_cut = {});
 void DropHeldOutput();
 
 }  // namespace tvx
