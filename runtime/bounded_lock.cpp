@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "runtime/each_line.h"
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
+#include "runtime/folder_listing.h"
 #include "runtime/system_calls.h"
 
 namespace tvx {
@@ -49,21 +51,44 @@ long HolderIn(const char* line, dev_t dev, ino_t ino) {
 
 }  // namespace
 
-std::string LockHolder(int fd) {
-  struct stat st {};
-  if (Sys().fstat(fd, &st) != 0) return "another process";
-  // A line for each lock of the machine.
-  long pid = 0;
-  EachLine("/proc/locks", [&](std::string_view line) {
-    pid = HolderIn(std::string(line).c_str(), st.st_dev, st.st_ino);
-    return pid == 0;
+namespace {
+
+// Whether process pid holds a lock on dev:ino: a descriptor of its shares
+// the open file that the lock is on, which its fdinfo tells with a lock
+// line. /proc/locks names the process that took a lock, which may have
+// ended, or whose pid another process now has.
+bool Holds(std::string_view pid, dev_t dev, ino_t ino) {
+  const std::string fdinfo = "/proc/" + std::string(pid) + "/fdinfo";
+  const int folder = RetryInterrupted([&] {
+    return Sys().openat(AT_FDCWD, fdinfo.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   });
-  if (pid == 0) return "another process";
-  const std::string proc = "/proc/" + std::to_string(pid);
+  if (folder < 0) return false;
+  bool holds = false;
+  FolderListing listing(folder);
+  for (std::string_view name; !holds && listing.Next(name);) {
+    if (name.empty() || name[0] == '.') continue;
+    const std::string path = fdinfo + "/" + std::string(name);
+    EachLine(path.c_str(), [&](std::string_view line) {
+      if (line.starts_with("lock:")) {
+        line.remove_prefix(5);
+        while (!line.empty() && (line[0] == '\t' || line[0] == ' ')) line.remove_prefix(1);
+        holds = HolderIn(std::string(line).c_str(), dev, ino) != 0;
+      }
+      return !holds;
+    });
+  }
+  Sys().close(folder);
+  return holds;
+}
+
+// "pid 812 (less, bob's)": the process's name and account, as far as /proc
+// shows them.
+std::string Describe(std::string_view pid) {
+  const std::string proc = "/proc/" + std::string(pid);
   char comm[64];
   std::string_view name = ReadSmall((proc + "/comm").c_str(), comm, sizeof comm);
   if (!name.empty() && name.back() == '\n') name.remove_suffix(1);
-  std::string holder = "pid " + std::to_string(pid);
+  std::string holder = "pid " + std::string(pid);
   struct stat owner {};
   const bool owned = Sys().fstatat(AT_FDCWD, proc.c_str(), &owner, 0) == 0;
   if (!name.empty() || owned) {
@@ -73,6 +98,43 @@ std::string LockHolder(int fd) {
     holder += ")";
   }
   return holder;
+}
+
+bool IsPid(std::string_view name) {
+  return !name.empty() && name.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string LockHolder(int fd) {
+  struct stat st {};
+  if (Sys().fstat(fd, &st) != 0) return "another process";
+  // The process that took the lock, when it still holds it.
+  long taker = 0;
+  EachLine("/proc/locks", [&](std::string_view line) {
+    taker = HolderIn(std::string(line).c_str(), st.st_dev, st.st_ino);
+    return taker == 0;
+  });
+  if (taker != 0 && Holds(std::to_string(taker), st.st_dev, st.st_ino)) {
+    return Describe(std::to_string(taker));
+  }
+  // Else those that hold it now: every process whose descriptors /proc
+  // shows, a few named at most.
+  constexpr int kMaxNamed = 4;
+  std::string holders;
+  int found = 0;
+  const std::string self = std::to_string(::getpid());
+  const int proc = RetryInterrupted(
+      [&] { return Sys().openat(AT_FDCWD, "/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
+  if (proc >= 0) {
+    FolderListing listing(proc);
+    for (std::string_view name; found < kMaxNamed && listing.Next(name);) {
+      if (!IsPid(name) || name == self || !Holds(name, st.st_dev, st.st_ino)) continue;
+      holders += (found++ == 0 ? "" : " and ") + Describe(name);
+    }
+    Sys().close(proc);
+  }
+  return found > 0 ? holders : "another process";
 }
 
 void LockWithinBound(int fd, const std::string& shown, CallSite where) {

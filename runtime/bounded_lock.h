@@ -2,7 +2,7 @@
 // An exclusive lock taken without waiting for ever: the screen is
 // readable by every account, and any of them may open it and hold a lock
 // on it, so a run tries for a few seconds, then gives up with 5 and a
-// line that names who holds the lock, as far as /proc/locks tells.
+// line that names who holds the lock, as far as /proc tells.
 #include <string>
 
 #include "runtime/call_site.h"
@@ -18,8 +18,11 @@ inline constexpr long kLockPauseMs = 100;
 // for nothing.
 void LockWithinBound(int fd, const std::string& shown, CallSite where = CallSite());
 
-// Who holds a lock on the file open as fd: "pid 812 (less, bob's)", or
-// "another process" when /proc/locks does not say.
+// Who holds a lock on the file open as fd: "pid 812 (less, bob's)" for the
+// process that took it, when its fdinfo shows that it holds it still; else
+// those whose fdinfo shows that they hold it now; else "another process"
+// (/proc shows no other account's processes to an account, nor any to a
+// unit that hides them).
 std::string LockHolder(int fd);
 
 }  // namespace tvx
