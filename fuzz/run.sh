@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(template_expander uncrunch records key_decoder read_line ansi_screen)
+[ ${#targets[@]} -gt 0 ] || targets=(template_expander uncrunch records key_decoder read_line ansi_screen account_lines)
 cmake --preset fuzz >/dev/null && cmake --build --preset fuzz >/dev/null || { echo "fuzz build failed"; exit 1; }
 export ASAN_OPTIONS=halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1
 failed=0

@@ -38,10 +38,14 @@ bool Id(std::string_view text, unsigned long& out) {
   return ec == std::errc() && end == text.data() + text.size() && out <= 0xFFFFFFFEul;
 }
 
-// A line the files module skips: empty, or a comment.
-bool Skipped(std::string_view line) {
-  const size_t first = line.find_first_not_of(" \t");
-  return first == std::string_view::npos || line[first] == '#';
+// The blanks the files module skips (isspace in the C locale).
+constexpr std::string_view kBlanks = " \t\n\v\f\r";
+
+// The line from its first non-blank; "" for a line of blanks. A comment
+// starts with '#' there.
+std::string_view Content(std::string_view line) {
+  const size_t first = line.find_first_not_of(kBlanks);
+  return first == std::string_view::npos ? std::string_view() : line.substr(first);
 }
 
 // Whether nsswitch.conf's lines for passwd and group both name files
@@ -79,45 +83,77 @@ bool FilesFirst() {
 
 }  // namespace
 
+LineKind ParsePasswdLine(std::string_view line, PasswdLine& out) {
+  if (line.find('\0') != std::string_view::npos) return LineKind::kUnparsed;
+  line = Content(line);
+  if (line.empty() || line[0] == '#') return LineKind::kSkipped;
+  std::string_view f[7];
+  if (line[0] == '+' || line[0] == '-' || !Fields(line, f, 7) || f[0].empty() ||
+      !Id(f[2], out.uid) || !Id(f[3], out.gid)) {
+    return LineKind::kUnparsed;
+  }
+  out.name = f[0];
+  return LineKind::kEntry;
+}
+
+LineKind ParseGroupLine(std::string_view line, GroupLine& out) {
+  if (line.find('\0') != std::string_view::npos) return LineKind::kUnparsed;
+  line = Content(line);
+  if (line.empty() || line[0] == '#') return LineKind::kSkipped;
+  std::string_view f[4];
+  if (line[0] == '+' || line[0] == '-' || !Fields(line, f, 4) || f[0].empty() ||
+      !Id(f[2], out.gid)) {
+    return LineKind::kUnparsed;
+  }
+  out.name = f[0];
+  out.members = f[3];
+  return LineKind::kEntry;
+}
+
+bool HasMember(std::string_view members, std::string_view name) {
+  while (!members.empty()) {
+    const size_t comma = members.find(',');
+    std::string_view member = members.substr(0, comma);
+    const size_t first = member.find_first_not_of(kBlanks);
+    member.remove_prefix(first == std::string_view::npos ? member.size() : first);
+    if (!member.empty() && member == name) return true;
+    if (comma == std::string_view::npos) break;
+    members.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
 std::optional<Account> AccountFromFiles(uid_t uid) {
   if (!FilesFirst()) return std::nullopt;
   std::optional<Account> account;
   bool parsed = true;
   const bool read = EachLine("/etc/passwd", [&](std::string_view line) {
-    if (Skipped(line)) return true;
-    std::string_view f[7];
-    unsigned long id = 0;
-    unsigned long gid = 0;
-    if (line[0] == '+' || line[0] == '-' || !Fields(line, f, 7) || f[0].empty() || !Id(f[2], id) ||
-        !Id(f[3], gid)) {
+    PasswdLine entry;
+    const LineKind kind = ParsePasswdLine(line, entry);
+    if (kind == LineKind::kSkipped) return true;
+    if (kind == LineKind::kUnparsed) {
       parsed = false;
       return false;
     }
-    if (id != uid) return true;
-    account = Account{std::string(f[0]), static_cast<gid_t>(gid), {static_cast<gid_t>(gid)}};
+    if (entry.uid != uid) return true;
+    const auto gid = static_cast<gid_t>(entry.gid);
+    account = Account{std::string(entry.name), gid, {gid}};
     return false;  // the first entry of the uid, as the files module answers
   });
   if (!read || !parsed || !account) return std::nullopt;
   const bool groups_read = EachLine("/etc/group", [&](std::string_view line) {
-    if (Skipped(line)) return true;
-    std::string_view f[4];
-    unsigned long gid = 0;
-    if (line[0] == '+' || line[0] == '-' || !Fields(line, f, 4) || f[0].empty() || !Id(f[2], gid)) {
+    GroupLine entry;
+    const LineKind kind = ParseGroupLine(line, entry);
+    if (kind == LineKind::kSkipped) return true;
+    if (kind == LineKind::kUnparsed) {
       parsed = false;
       return false;
     }
-    for (std::string_view members = f[3]; !members.empty();) {
-      const size_t comma = members.find(',');
-      const std::string_view member = members.substr(0, comma);
-      if (member == account->name) {
-        const auto g = static_cast<gid_t>(gid);
-        if (std::find(account->groups.begin(), account->groups.end(), g) == account->groups.end()) {
-          account->groups.push_back(g);
-        }
-        break;
+    if (HasMember(entry.members, account->name)) {
+      const auto g = static_cast<gid_t>(entry.gid);
+      if (std::find(account->groups.begin(), account->groups.end(), g) == account->groups.end()) {
+        account->groups.push_back(g);
       }
-      if (comma == std::string_view::npos) break;
-      members.remove_prefix(comma + 1);
     }
     return account->groups.size() < kMaxGroups;
   });

@@ -30,6 +30,28 @@ struct Account {
 // From the files alone; nullopt when they may not answer (see above).
 std::optional<Account> AccountFromFiles(uid_t uid);
 
+// One line of /etc/passwd or /etc/group as glibc's files module takes it:
+// blanks before it skipped, then a comment or nothing (skipped), or the
+// fields. A line that holds a NUL (where the module's line would end), a
+// "+" or "-" line, or one whose fields do not parse exactly is unparsed:
+// the files are then not read here at all.
+enum class LineKind { kSkipped, kEntry, kUnparsed };
+struct PasswdLine {
+  std::string_view name;
+  unsigned long uid = 0;
+  unsigned long gid = 0;
+};
+LineKind ParsePasswdLine(std::string_view line, PasswdLine& out);
+struct GroupLine {
+  std::string_view name;
+  unsigned long gid = 0;
+  std::string_view members;  // as written: comma-separated
+};
+LineKind ParseGroupLine(std::string_view line, GroupLine& out);
+// Whether name is one of members, each taken, as the module takes it,
+// after the blanks before it; empty members are none.
+bool HasMember(std::string_view members, std::string_view name);
+
 // From the files where they answer, else from NSS. No entry, or a look-up
 // that fails, ends the run with 5; subject names the folder for the line.
 Account LookUpAccount(uid_t uid, const std::string& subject, CallSite where = CallSite());

@@ -31,10 +31,9 @@ std::string_view ReadSmall(const char* path, char* buffer, size_t size) {
   return n > 0 ? std::string_view(buffer, static_cast<size_t>(n)) : std::string_view();
 }
 
-// The pid in a /proc/locks line that holds a lock on dev:ino, or 0. A line
-// reads "1: FLOCK  ADVISORY  WRITE 812 08:01:1234 0 EOF"; those of waiters
-// have "->" after the number.
-long HolderIn(const char* line, dev_t dev, ino_t ino) {
+}  // namespace
+
+long LockLineHolder(const char* line, dev_t dev, ino_t ino) {
   if (std::strstr(line, "->") != nullptr) return 0;
   long id = 0;
   char kind[16], mode[16], access[16];
@@ -48,8 +47,6 @@ long HolderIn(const char* line, dev_t dev, ino_t ino) {
   const bool same = major_number == major(dev) && minor_number == minor(dev) && inode == ino;
   return same && pid > 0 ? pid : 0;
 }
-
-}  // namespace
 
 namespace {
 
@@ -72,7 +69,7 @@ bool Holds(std::string_view pid, dev_t dev, ino_t ino) {
       if (line.starts_with("lock:")) {
         line.remove_prefix(5);
         while (!line.empty() && (line[0] == '\t' || line[0] == ' ')) line.remove_prefix(1);
-        holds = HolderIn(std::string(line).c_str(), dev, ino) != 0;
+        holds = LockLineHolder(std::string(line).c_str(), dev, ino) != 0;
       }
       return !holds;
     });
@@ -112,7 +109,7 @@ std::string LockHolder(int fd) {
   // The process that took the lock, when it still holds it.
   long taker = 0;
   EachLine("/proc/locks", [&](std::string_view line) {
-    taker = HolderIn(std::string(line).c_str(), st.st_dev, st.st_ino);
+    taker = LockLineHolder(std::string(line).c_str(), st.st_dev, st.st_ino);
     return taker == 0;
   });
   if (taker != 0 && Holds(std::to_string(taker), st.st_dev, st.st_ino)) {

@@ -3,6 +3,8 @@
 // readable by every account, and any of them may open it and hold a lock
 // on it, so a run tries for a few seconds, then gives up with 5 and a
 // line that names who holds the lock, as far as /proc tells.
+#include <sys/types.h>
+
 #include <string>
 
 #include "runtime/call_site.h"
@@ -24,5 +26,10 @@ void LockWithinBound(int fd, const std::string& shown, CallSite where = CallSite
 // (/proc shows no other account's processes to an account, nor any to a
 // unit that hides them).
 std::string LockHolder(int fd);
+
+// The pid in a line of /proc/locks (or of an fdinfo's lock line) that holds
+// a lock on dev:ino, or 0. A line reads "1: FLOCK  ADVISORY  WRITE 812
+// 08:01:1234 0 EOF"; those of waiters have "->" after the number.
+long LockLineHolder(const char* line, dev_t dev, ino_t ino);
 
 }  // namespace tvx
