@@ -1,5 +1,6 @@
 #include "runtime/account_names.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 
@@ -52,13 +53,40 @@ std::string Absolute(const std::string& path) {
   return folder + (path.starts_with("./") ? path.substr(2) : path);
 }
 
+namespace {
+
+struct BoardNote {
+  bool known = false;
+  std::string path;
+  bool switched = false;
+};
+BoardNote g_board;
+
+// Whether a run as owner would get past a file of owner's: as root only
+// when the run would stay root, that is on a board of root's; and never
+// when this run was root's and became the board's account.
+bool RunAsOwnerWouldDo(uid_t owner) {
+  if (owner != 0) return true;
+  if (!g_board.known || g_board.switched) return false;
+  struct stat board {};
+  const std::string path = g_board.path.empty() ? "." : g_board.path;
+  return Sys().fstatat(AT_FDCWD, path.c_str(), &board, 0) == 0 && board.st_uid == 0;
+}
+
+}  // namespace
+
+void NoteBoardFolder(const std::string& path, bool switched_from_root) {
+  g_board = {true, path, switched_from_root};
+}
+
 std::string CureForUnwritable(const struct stat& st, const std::string& path) {
   const std::string word = ShellWord(Absolute(path));
   if ((st.st_mode & 0222) == 0) return "to mend: chmod u+w " + word;
   const uid_t self = Sys().geteuid();
   if (st.st_uid != self) {
-    return "to mend: chown " + AccountName(self) + ": " + word + ", or run tvx as " +
-           AccountName(st.st_uid);
+    std::string cure = "to mend: chown " + AccountName(self) + ": " + word;
+    if (RunAsOwnerWouldDo(st.st_uid)) cure += ", or run tvx as " + AccountName(st.st_uid);
+    return cure;
   }
   return "to mend: let " + AccountName(self) + " write it (ls -l " + word + ", getfacl " + word +
          ")";

@@ -18,9 +18,16 @@ std::string GroupName(gid_t gid);
 std::string WhyNotWritable(const struct stat& st, const char* what = "file");
 
 // What to do about it, as a sysop would type it: "chmod u+w PATH" for a
-// file without write bits, else "chown bbs: PATH, or run tvx as root";
-// path made absolute from the current folder, and quoted for the shell.
+// file without write bits, else "chown bbs: PATH", and ", or run tvx as
+// OWNER" where that would do: for root, only where a run as root would
+// stay root (the board's folder is root's), never after a run as root
+// that became the board's account; path made absolute from the current
+// folder, and quoted for the shell.
 std::string CureForUnwritable(const struct stat& st, const std::string& path);
+
+// The board's folder as given ("" for the current one), and whether this
+// run became its owner from root: what CureForUnwritable asks.
+void NoteBoardFolder(const std::string& path, bool switched_from_root);
 
 // path as a shell takes it: as it stands when it is plain, else in single
 // quotes.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/account_lookup.h"
+#include "runtime/account_names.h"
 #include "runtime/capabilities.h"
 #include "runtime/error_number.h"
 #include "runtime/failure.h"
@@ -48,6 +49,7 @@ BoardFolder OpenBoardFolder(const std::optional<std::string>& folder, CallSite w
   }
   // As root, Trust::kOwnAndRoot follows root's links only.
   BoardFolder board = Open(*folder, Trust::kOwnAndRoot, where);
+  NoteBoardFolder(*folder, false);
   if (!root) return board;
   if (!board.folder.valid()) {
     board.trust = Trust::kRootOnly;
@@ -75,6 +77,7 @@ BoardFolder OpenBoardFolder(const std::optional<std::string>& folder, CallSite w
   }
   if (RetryInterrupted([&] { return Sys().setgid(account.group); }) != 0) refuse("setgid");
   if (RetryInterrupted([&] { return Sys().setuid(st.st_uid); }) != 0) refuse("setuid");
+  NoteBoardFolder(*folder, true);
   // The folder the run now works in is still that account's.
   struct stat after {};
   StatFolder(board, after, where);

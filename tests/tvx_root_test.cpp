@@ -145,7 +145,7 @@ const Case kCases[] = {
     {"the account's board with a TVX.CFG root copied in", true, [](World&) {}, 255,
      [](TreeSnapshot&) {},
      "the run is nobody's and the file root's, mode 0644, which nobody may not write\n"
-     "tvx: to mend: chown nobody: BOARD/TVX.CFG, or run tvx as root\n",
+     "tvx: to mend: chown nobody: BOARD/TVX.CFG\n",
      [](World& w) {
        EXPECT_EQ(::chown(w.board.Path("TVX.CFG").c_str(), 0, 0), 0);
        ::chmod(w.board.Path("TVX.CFG").c_str(), 0644);
@@ -154,7 +154,7 @@ const Case kCases[] = {
      [](TreeSnapshot&) {},
      "TVX.ANS: Permission denied\n"
      "tvx: the run is nobody's and the file root's, mode 0644, which nobody may not write\n"
-     "tvx: to mend: chown nobody: BOARD/screens/TVX.ANS, or run tvx as root\n",
+     "tvx: to mend: chown nobody: BOARD/screens/TVX.ANS\n",
      [](World& w) {
        EXPECT_EQ(::chown(w.board.Screen("TVX.ANS").c_str(), 0, 0), 0);
        ::chmod(w.board.Screen("TVX.ANS").c_str(), 0644);
@@ -166,7 +166,7 @@ const Case kCases[] = {
      "TVX.ANS: Permission denied\n"
      "tvx: a new screen is made in its folder, and the run is nobody's and the folder root's, "
      "mode 0755, which nobody may not write\n"
-     "tvx: to mend: chown nobody: BOARD/screens/, or run tvx as root\n",
+     "tvx: to mend: chown nobody: BOARD/screens/\n",
      [](World& w) {
        EXPECT_EQ(::chown(w.board.Path("screens").c_str(), 0, 0), 0);
        ::chmod(w.board.Path("screens").c_str(), 0755);
