@@ -21,8 +21,12 @@
 #include "runtime/program_start.h"
 #include "runtime/replacement_file.h"
 #include "runtime/system_calls.h"
+#include "runtime/write_out.h"
 
 namespace {
+
+const char kUsage[] =
+    "Usage: tvxshow FILE | tvxshow --html FILE OUT | tvxshow --png FILE OUT | --help | --version";
 
 const char kHelp[] =
     "Usage: tvxshow FILE\n"
@@ -34,7 +38,7 @@ const char kHelp[] =
     "web page (--html) or a PNG picture (--png) at OUT, which is replaced whole. A\n"
     "Ctrl-Z ends the screen; a taller one shows its last 25 rows. Exit status: 0, 1\n"
     "when FILE cannot be read or is not a regular file, or OUT cannot be written,\n"
-    "2 for a wrong command line.\n"
+    "64 for a wrong command line.\n"
     "\n"
     "Manual: man tvxshow (" TVX_MAN_DIR "/tvxshow.1.gz)\n";
 
@@ -112,9 +116,20 @@ int main(int argc, char** argv) {
   }
   const std::string_view mode = argc >= 2 ? argv[1] : "";
   const bool to_file = mode == "--png" || mode == "--html";
-  if (argc != (to_file ? 4 : 2) || (!to_file && mode.starts_with("--"))) {
-    tvx::Diagnose("usage: tvxshow FILE, tvxshow --html FILE OUT or tvxshow --png FILE OUT");
-    return 2;
+  // An option it does not know, or a wrong count of names: refused with
+  // the usage, before anything is read or written.
+  for (int i = to_file ? 2 : 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument.size() > 1 && argument[0] == '-') {
+      tvx::Diagnose(std::string("unknown argument: ") + argv[i]);
+      tvx::WriteOut(STDERR_FILENO, std::string(kUsage) + "\n");
+      return tvx::kUsageStatus;
+    }
+  }
+  if (argc != (to_file ? 4 : 2)) {
+    tvx::Diagnose(argc < 2 ? "no screen named" : "wrong number of names");
+    tvx::WriteOut(STDERR_FILENO, std::string(kUsage) + "\n");
+    return tvx::kUsageStatus;
   }
   tvx::StartProgram("tvxshow");
   try {

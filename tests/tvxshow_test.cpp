@@ -77,6 +77,34 @@ TEST(Tvxshow, ShowsAScreenOrEndsWith1AndALine) {
   }
 }
 
+// An option it does not know, or a wrong count of names, is refused with
+// 64 and the usage, as tvx and tvxcfg refuse theirs, before anything is
+// read or written.
+TEST(Tvxshow, RefusesAWrongCommandLineWith64) {
+  TempDir dir;
+  WriteAll(dir / "SCREEN.ANS", "A");
+  const std::string usage =
+      "Usage: tvxshow FILE | tvxshow --html FILE OUT | tvxshow --png FILE OUT | --help | "
+      "--version\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string says;
+  } cases[] = {
+      {{"--bogus"}, "tvxshow: unknown argument: --bogus\n"},
+      {{"--html", dir / "SCREEN.ANS", "-x"}, "tvxshow: unknown argument: -x\n"},
+      {{}, "tvxshow: no screen named\n"},
+      {{dir / "SCREEN.ANS", dir / "MORE.ANS"}, "tvxshow: wrong number of names\n"},
+      {{"--png", dir / "SCREEN.ANS"}, "tvxshow: wrong number of names\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = Tvxshow(c.arguments);
+    EXPECT_EQ(run.status, 64) << c.says;
+    EXPECT_EQ(run.output, "") << c.says;
+    EXPECT_EQ(run.errors, c.says + usage);
+  }
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"SCREEN.ANS"});
+}
+
 // A board-drawn screen may hold any escape string: the terminal gets only
 // the cells, so a screen with a window title, the clipboard, a device
 // report or a private mode shows exactly as the same screen without them.
