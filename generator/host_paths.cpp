@@ -166,6 +166,7 @@ std::optional<std::string> HostPaths::DriveFolder(char drive, const std::vector<
     std::string folder = it->second;
     if (folder.empty()) {
       SayOnce(drive, variable + " is empty: set it to the folder of drive " + drive + ":.");
+      unmapped_ = drive;
       return std::nullopt;
     }
     struct stat st {};
@@ -193,7 +194,14 @@ std::optional<std::string> HostPaths::DriveFolder(char drive, const std::vector<
   }
   SayOnce(drive,
           std::string("Drive ") + drive + ": is not mapped: set " + variable + " to its folder.");
+  unmapped_ = drive;
   return std::nullopt;
+}
+
+std::string HostPaths::MapDriveCure() const {
+  if (unmapped_ == 0) return "";
+  return std::string("to mend: set ") + kDriveVariablePrefix + unmapped_ +
+         " to the Linux folder that the emulator mounts as drive " + unmapped_ + ":";
 }
 
 // The folder of a drive whose path parts (the file name last) are parts,

@@ -70,6 +70,9 @@ class HostPaths {
   // How the last Resolve found its DOS path's Linux folder ("drive C: from
   // TVX_DRIVE_C, from the current DOS folder C:\BBS"); "" for a Linux path.
   const std::string& last_how() const { return last_how_; }
+  // The last line for a path on a drive that nothing maps, naming the
+  // drive's variable; "" when every drive asked for was mapped.
+  std::string MapDriveCure() const;
 
  private:
   std::optional<std::string> Resolve(std::string_view directory, std::string_view name,
@@ -97,6 +100,7 @@ class HostPaths {
 
   std::set<char> reported_;
   std::string last_how_;
+  char unmapped_ = 0;                      // the last drive found unmapped
   std::map<char, std::string> variables_;  // TVX_DRIVE_<L>, as set (maybe empty)
   std::map<char, std::string> derived_;    // from BBSDIR and CONFIG.BBS's folders
 };

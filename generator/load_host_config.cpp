@@ -29,6 +29,7 @@ HostDirectories LoadHostConfig(Console& console, HostPaths& paths, const BoardFo
       "CONFIG.BBS",
       &walker,
       [&]() -> std::string {
+        if (!path) return paths.MapDriveCure();
         if (paths.bbs_dir().empty()) {
           return "to mend: set BBSDIR to the board's folder, the one that holds CONFIG.BBS, "
                  "with its closing slash (BBSDIR=/srv/bbs/)";

@@ -43,6 +43,7 @@ const char kHelp[] =
     "  TVX_HISTORY    a CSV file that each run appends a line of figures to\n"
     "  TVX_PAGE       a web page of the new screen, as a caller's PC shows it\n"
     "  TVX_PICTURE    a PNG picture of it\n"
+    "  INVOCATION_ID  set by systemd in a unit: the cures then name its settings file\n"
     "Files:\n"
     "  TVX.CFG        the settings, in the current folder (edit them with tvxcfg)\n"
     "  CONFIG.BBS     the board's, for its data and screen folders\n"

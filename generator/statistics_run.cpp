@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +29,8 @@
 #include "runtime/appended_line.h"
 #include "runtime/buffered_writer.h"
 #include "runtime/diagnostics.h"
+#include "runtime/dos_path.h"
+#include "runtime/environment.h"
 #include "runtime/failure.h"
 #include "runtime/file.h"
 #include "runtime/path_walk.h"
@@ -68,17 +72,23 @@ struct LoadedConfig {
 };
 
 LoadedConfig LoadConfig(Console& console, const Walker& walker, CheckReport& report) {
-  InputFile input{walker.OpenFile(AT_FDCWD, "", kConfigFileName, File::OpenFlags(report.access())),
-                  "TVX.CFG not found.  Make sure this file is in the current dir.",
-                  "",
-                  kConfigFileName,
-                  &walker,
-                  [] {
-                    return std::string(
-                        "to mend: run tvx in the folder that holds TVX.CFG (cd there, or "
-                        "WorkingDirectory= in its unit)");
-                  },
-                  report.access()};
+  InputFile input{
+      walker.OpenFile(AT_FDCWD, "", kConfigFileName, File::OpenFlags(report.access())),
+      "TVX.CFG not found.  Make sure this file is in the current dir.",
+      "",
+      kConfigFileName,
+      &walker,
+      [] {
+        // Under the board's unit, the folder is its settings'.
+        if (const char* unit = std::getenv(kInvocationIdVariable);
+            unit != nullptr && *unit != '\0') {
+          return std::string("to mend: set TVX_FOLDER in " TVX_CONF_DIR
+                             "/NAME.conf, the settings of tvx@NAME, to the folder "
+                             "that holds TVX.CFG");
+        }
+        return std::string("to mend: run tvx in the folder that holds TVX.CFG (cd there first)");
+      },
+      report.access()};
   File file = OpenInputOrStop(console, input);
   const ConfigRecord record = ReadConfig(file);
   console.WriteLine("Processing areacode: ", record.AreaCode.view());
@@ -100,23 +110,24 @@ std::optional<Walked> OpenAt(const Walker& walker, const std::optional<std::stri
 
 File OpenUserList(Console& console, HostPaths& paths, const Walker& walker,
                   const HostDirectories& dirs, CheckReport& report) {
-  InputFile input{
-      OpenAt(walker, paths.Resolve(dirs.DataDir, "USER.LST"), File::OpenFlags(report.access())),
-      "USER.LST is not found.  Make sure DATA dir is correct in Obv/2 config.",
-      dirs.DataDir,
-      "USER.LST",
-      nullptr,
-      [&]() -> std::string {
-        if (const auto fixed = paths.WithClosingSeparator(dirs.DataDir, "USER.LST")) {
-          return "to mend: the data folder in CONFIG.BBS lacks its closing " +
-                 std::string(IsDosPath(*fixed) ? "backslash" : "slash") + ": set it to " + *fixed +
-                 " in the board's configuration";
-        }
-        return std::string(
-            "to mend: set the data folder in the board's configuration to "
-            "the folder that holds USER.LST");
-      },
-      report.access()};
+  const std::optional<std::string> path = paths.Resolve(dirs.DataDir, "USER.LST");
+  InputFile input{OpenAt(walker, path, File::OpenFlags(report.access())),
+                  "USER.LST is not found.  Make sure DATA dir is correct in Obv/2 config.",
+                  dirs.DataDir,
+                  "USER.LST",
+                  nullptr,
+                  [&]() -> std::string {
+                    if (!path) return paths.MapDriveCure();
+                    if (const auto fixed = paths.WithClosingSeparator(dirs.DataDir, "USER.LST")) {
+                      return "to mend: the data folder in CONFIG.BBS lacks its closing " +
+                             std::string(IsDosPath(*fixed) ? "backslash" : "slash") +
+                             ": set it to " + *fixed + " in the board's configuration";
+                    }
+                    return std::string(
+                        "to mend: set the data folder in the board's configuration to "
+                        "the folder that holds USER.LST");
+                  },
+                  report.access()};
   const std::string how = paths.last_how();
   File file = OpenInputOrStop(console, input);
   report.Say("Data folder", "\"" + dirs.DataDir + "\" in CONFIG.BBS");
@@ -192,12 +203,44 @@ std::string Figures(const Census& census) {
          FormatPercent(census.DistantCount, census.TotalUsers) + "%)";
 }
 
+// The last line after a missing screen folder (3) or template (2): the
+// screen folder's closing separator, when that is what is missing; else
+// the setting that names the missing one.
+std::string ScreenFolderCure(HostPaths& paths, const HostDirectories& dirs,
+                             std::string_view template_name, int status) {
+  if (const auto fixed = paths.WithClosingSeparator(dirs.ScreenDir, template_name)) {
+    return "to mend: the screen folder in CONFIG.BBS lacks its closing " +
+           std::string(IsDosPath(*fixed) ? "backslash" : "slash") + ": set it to " + *fixed +
+           " in the board's configuration";
+  }
+  if (status == Code(ExitStatus::kPathNotFound)) {
+    return "to mend: set the screen folder in the board's configuration to a folder that exists";
+  }
+  return "to mend: put the template in the screen folder, or set TemplateName with tvxcfg to "
+         "the name it has there";
+}
+
+// step, with cure's line last after a failure of status 2 or 3.
+template <typename Step, typename Cure>
+void WithCure(Step step, Cure cure) {
+  try {
+    step();
+  } catch (Failure& failure) {
+    const int n = failure.number();
+    if (n == Code(ExitStatus::kFileNotFound) || n == Code(ExitStatus::kPathNotFound)) {
+      if (const std::string line = cure(n); !line.empty()) failure.Note(line);
+    }
+    throw;
+  }
+}
+
 // A file the run writes besides the screen, walked and checked before
 // anything is written; role is what messages call it, what what --check
 // calls it. The bytes it will hold are made before any file is written.
 struct Output {
   const char* role;
   const char* what;
+  const char* noun;  // what the replacement's messages call it
   std::optional<Walked> walked;
   std::string bytes;
   size_t length = 0;  // of the bytes before any padding
@@ -303,7 +346,7 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
     const std::string template_how = paths.last_how();
     if (!screen_path || !template_path) {
       Fail(ExitStatus::kPathNotFound, JoinPath(dirs.ScreenDir, config.record.OutputName.view()),
-           "its drive is not mapped");
+           "its drive is not mapped", {paths.MapDriveCure()});
     }
     ScreenFiles found = WalkScreenFiles(walker, *screen_path, *template_path,
                                         ReplacementFile::OpenFlags(report.on()));
@@ -322,10 +365,10 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
     if (found.screen.exists) {
       inputs.push_back({"the screen", {found.screen.st.st_dev, found.screen.st.st_ino}});
     }
-    Output json{"TVX_JSON's file", "JSON", {}, {}, 0, {}};
-    Output history{"TVX_HISTORY's file", "History", {}, {}, 0, {}};
-    Output page{"TVX_PAGE's file", "Page", {}, {}, 0, {}};
-    Output picture{"TVX_PICTURE's file", "Picture", {}, {}, 0, {}};
+    Output json{"TVX_JSON's file", "JSON", "JSON file", {}, {}, 0, {}};
+    Output history{"TVX_HISTORY's file", "History", "history", {}, {}, 0, {}};
+    Output page{"TVX_PAGE's file", "Page", "page", {}, {}, 0, {}};
+    Output picture{"TVX_PICTURE's file", "Picture", "picture", {}, {}, 0, {}};
     // Each walked and checked in turn: none may be a file already named.
     auto walk = [&](Output& output, const std::optional<std::string>& path, int flags) {
       if (!path) return;
@@ -360,12 +403,20 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
     // tvx --check takes the same checks, with the same failures, and makes,
     // removes and writes nothing.
     std::optional<ReplacementFile> screen;
-    if (report.on()) {
-      screen.emplace(ReplacementFile::PlanOnly{}, std::move(found.screen));
-    } else {
-      screen.emplace(std::move(found.screen), in_use);
-    }
-    File source = File::OpenReadOnly(found.source);
+    File source;
+    // A missing screen folder or template: what to set, and where.
+    WithCure(
+        [&] {
+          if (report.on()) {
+            screen.emplace(ReplacementFile::PlanOnly{}, std::move(found.screen));
+          } else {
+            screen.emplace(std::move(found.screen), in_use);
+          }
+          source = File::OpenReadOnly(found.source);
+        },
+        [&](int status) {
+          return ScreenFolderCure(paths, dirs, config.record.TemplateName.view(), status);
+        });
 
     AreaCodeCounts codes;  // kept only for the JSON
     const Census census =
@@ -403,7 +454,8 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
       for (Output* output : {&json, &page, &picture}) {
         if (!output->walked) continue;
         const std::string shown = output->walked->shown;
-        ReplacementFile plan(ReplacementFile::PlanOnly{}, std::move(*output->walked));
+        ReplacementFile plan(ReplacementFile::PlanOnly{}, std::move(*output->walked),
+                             std::string(output->noun));
         plan.AskRoom(output->bytes.size());
         plan.AskLock();
         report.Say(output->what, shown + ": " + plan.plan());
@@ -421,7 +473,7 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
     // until the screen's commit leaves every file as it was.
     for (Output* output : {&json, &page, &picture}) {
       if (!output->walked) continue;
-      output->file.emplace(std::move(*output->walked), in_use);
+      output->file.emplace(std::move(*output->walked), in_use, std::string(output->noun));
       if (output->file->in_place()) {
         // Rewritten whole after the screen, in one write; the JSON and the
         // page padded to the old length with blanks, which both may end

@@ -13,6 +13,8 @@ inline constexpr char kJsonVariable[] = "TVX_JSON";
 inline constexpr char kHistoryVariable[] = "TVX_HISTORY";
 inline constexpr char kPageVariable[] = "TVX_PAGE";
 inline constexpr char kPictureVariable[] = "TVX_PICTURE";
+// Set by systemd for a unit's process.
+inline constexpr char kInvocationIdVariable[] = "INVOCATION_ID";
 
 struct EnvironmentRow {
   const char* name;  // a prefix when it ends in "_": TVX_DRIVE_ with a letter
@@ -25,7 +27,7 @@ inline constexpr EnvironmentRow kEnvironment[] = {
     {kNoColorVariable, true, false},   {kTermVariable, true, true},
     {kColorTermVariable, false, true}, {kJsonVariable, true, false},
     {kHistoryVariable, true, false},   {kPageVariable, true, false},
-    {kPictureVariable, true, false},
+    {kPictureVariable, true, false},   {kInvocationIdVariable, true, false},
 };
 
 }  // namespace tvx

@@ -111,17 +111,26 @@ ReplacementFile::ReplacementFile(const std::string& path, std::vector<File::Iden
                       std::move(in_use), where) {}
 
 ReplacementFile::ReplacementFile(Walked screen, std::vector<File::Identity> in_use, CallSite where)
+    : ReplacementFile(std::move(screen), std::move(in_use), "screen", where) {}
+
+ReplacementFile::ReplacementFile(Walked screen, std::vector<File::Identity> in_use,
+                                 std::string role, CallSite where)
     : folder_(std::move(screen.folder)),
       name_(std::move(screen.name)),
       target_(std::move(screen.shown)),
+      role_(std::move(role)),
       in_use_(std::move(in_use)) {
   Decide(screen, where);
 }
 
 ReplacementFile::ReplacementFile(PlanOnly, Walked screen, CallSite where)
+    : ReplacementFile(PlanOnly{}, std::move(screen), "screen", where) {}
+
+ReplacementFile::ReplacementFile(PlanOnly, Walked screen, std::string role, CallSite where)
     : folder_(std::move(screen.folder)),
       name_(std::move(screen.name)),
       target_(std::move(screen.shown)),
+      role_(std::move(role)),
       plan_only_(true) {
   Decide(screen, where);
 }
@@ -197,9 +206,9 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
   } else if ((dir.st_mode & S_ISVTX) != 0 && self != 0 && st.st_uid != self && dir.st_uid != self) {
     // A sticky folder lets only the owner of the screen or of the folder
     // (or root) rename over it.
-    plan_ =
-        "rewritten in place: its sticky folder lets only the screen's or the folder's owner "
-        "rename over it";
+    plan_ = "rewritten in place: its sticky folder lets only the " + role_ +
+            "'s or the folder's owner "
+            "rename over it";
   } else if (!uncarried.empty()) {
     plan_ = "rewritten in place: its attribute " + uncarried +
             " needs a privilege to be set on a new file, which this account does not have";
@@ -246,7 +255,7 @@ void ReplacementFile::FailAsCreating(int err, CallSite where) const {
   }
   const std::string folder = FolderOf(target_).empty() ? "." : FolderOf(target_);
   FailErrno(err, target_,
-            {"a new screen is made in its folder, and " + WhyNotWritable(dir, "folder"),
+            {"a new " + role_ + " is made in its folder, and " + WhyNotWritable(dir, "folder"),
              CureForUnwritable(dir, folder)},
             where);
 }
@@ -552,7 +561,7 @@ void ReplacementFile::PutInPlace(CallSite where) {
   try {
     file_.Close(where);
   } catch (const Failure&) {
-    Diagnose("warning: " + target_ + ": closing the new screen failed");
+    Diagnose("warning: " + target_ + ": closing the new " + role_ + " failed");
   }
   const std::string folder = FolderOf(target_).empty() ? "." : FolderOf(target_);
   const int fd = RetryInterrupted(

@@ -68,11 +68,16 @@ class ReplacementFile {
   // itself.
   explicit ReplacementFile(Walked screen, std::vector<File::Identity> in_use = {},
                            CallSite where = CallSite());
+  // The same for a file other than the screen: role is what its messages
+  // call it ("JSON file", "page").
+  ReplacementFile(Walked file, std::vector<File::Identity> in_use, std::string role,
+                  CallSite where = CallSite());
   // Only the checks and the choice between the two ways, failing as the
   // real replacement would: nothing is created, removed or written. plan()
   // then says what a real one would do.
   struct PlanOnly {};
   ReplacementFile(PlanOnly, Walked screen, CallSite where = CallSite());
+  ReplacementFile(PlanOnly, Walked file, std::string role, CallSite where = CallSite());
   const std::string& plan() const { return plan_; }
   // For a plan: whether a screen of size bytes would find room on its file
   // system and within the file-size limit; fails as the run's write would.
@@ -143,6 +148,7 @@ class ReplacementFile {
   Descriptor folder_;   // where the screen is; declared first, closed last
   std::string name_;    // the screen's name in it
   std::string target_;  // the screen's path, for messages
+  std::string role_;    // what messages call it: "screen", "JSON file"
   std::vector<File::Identity> in_use_;
   std::string temporary_;
   bool in_place_ = false;

@@ -83,9 +83,10 @@ std::vector<std::string> LinesStarting(const std::string& path, const std::strin
 // set the page too), writes the page as the board's account.
 TEST(SystemdUnits, TheServiceRunsTvxAloneAndTvxWritesThePage) {
   const std::string unit = kBuilt + "tvx@.service";
-  EXPECT_EQ(
-      LinesStarting(unit, "Exec"),
-      std::vector<std::string>{"ExecStart=/usr/bin/env -C ${TVX_FOLDER} " TVX_BIN_DIR "/tvx -q"});
+  const std::vector<std::string> exec = LinesStarting(unit, "Exec");
+  ASSERT_EQ(exec.size(), 2u);
+  EXPECT_TRUE(exec[0].starts_with("ExecStartPre=/bin/sh -c '")) << exec[0];
+  EXPECT_EQ(exec[1], "ExecStart=/usr/bin/env -C ${TVX_FOLDER} " TVX_BIN_DIR "/tvx -q");
   // A cross build starts its programs through an emulator, which would
   // start the host's env too.
   if (ProgramCommand(TVX_BINARY).size() > 1) GTEST_SKIP() << "the line runs the host's env";
@@ -111,6 +112,29 @@ TEST(SystemdUnits, TheServiceRunsTvxAloneAndTvxWritesThePage) {
   EXPECT_EQ(st.st_uid, root ? 65534u : ::geteuid());
   EXPECT_NE(ReadAll(board.Path("web/screen.html")).find("<title>TVX.ANS</title>"),
             std::string::npos);
+}
+
+// The service's first line refuses a board whose settings lack TVX_FOLDER
+// with a line that names the setting and its file; with it, it lets the
+// run go on. Run as systemd runs it: $$ is $, %i the instance's name.
+TEST(SystemdUnits, TheServiceRefusesSettingsWithoutTvxFolder) {
+  if (ProgramCommand(TVX_BINARY).size() > 1) GTEST_SKIP() << "the line runs the host's sh";
+  std::string line = LinesStarting(kBuilt + "tvx@.service", "ExecStartPre=").at(0);
+  const size_t from = line.find('\''), to = line.rfind('\'');
+  ASSERT_LT(from, to);
+  std::string script = line.substr(from + 1, to - from - 1);
+  for (size_t at; (at = script.find("$$")) != std::string::npos;) script.replace(at, 2, "$");
+  for (size_t at; (at = script.find("%i")) != std::string::npos;) script.replace(at, 2, "board");
+  for (const bool set : {false, true}) {
+    RunOptions options;
+    options.environment["TVX_FOLDER"] = set ? std::optional<std::string>("/srv/bbs") : std::nullopt;
+    options.arguments = {"-c", script};
+    const RunResult run = RunProgram("/bin/sh", options);
+    EXPECT_EQ(run.status, set ? 0 : 1) << script;
+    EXPECT_EQ(run.errors, set ? ""
+                              : "tvx@board: TVX_FOLDER is not set: set it in " TVX_CONF_DIR
+                                "/board.conf to the folder that holds TVX.CFG\n");
+  }
 }
 
 // The settings example's DOS path, as systemd's own parser of environment

@@ -169,8 +169,7 @@ TEST(Tvx, ReportsEachMissingInputWithItsMessageAndItsCure) {
        [](const Board&, const std::string& here) {
          return "tvx: tried TVX.CFG in the current folder " + here +
                 ": No such file or directory\n" +
-                "tvx: to mend: run tvx in the folder that holds TVX.CFG (cd there, or "
-                "WorkingDirectory= in its unit)\n";
+                "tvx: to mend: run tvx in the folder that holds TVX.CFG (cd there first)\n";
        }},
       {"TVX.CFG read-only", [](Board& b, RunOptions&) { ::chmod(b.Path("TVX.CFG").c_str(), 0444); },
        kBanner + cfg_msg,
@@ -230,17 +229,22 @@ TEST(Tvx, FailuresEndWithTheReportAndLoseNothing) {
     int number;
     // The line on standard error, after "tvx: " and the board's folder.
     std::string cause;
+    std::string cure = "";  // the line after it, after "tvx: "
   };
+  const std::string no_folder =
+      "to mend: set the screen folder in the board's configuration to a folder that exists";
   const Case cases[] = {
       {"template missing", [](Board& b) { ::unlink(b.Screen("TVXFRAME.ANS").c_str()); }, 2,
-       "screens/TVXFRAME.ANS: No such file or directory"},
+       "screens/TVXFRAME.ANS: No such file or directory",
+       "to mend: put the template in the screen folder, or set TemplateName with tvxcfg to the "
+       "name it has there"},
       {"screen folder missing", [](Board& b) { b.SetHostDirs(b.Path("data/"), b.Path("gone/")); },
-       3, "gone/TVX.ANS: No such file or directory"},
+       3, "gone/TVX.ANS: No such file or directory", no_folder},
       {"a screen folder whose name holds a line end and an escape: one line still",
        [](Board& b) { b.SetHostDirs(b.Path("data/"), b.Path("NEW\ntvx: all is well\x1b[2J/")); }, 3,
-       "NEW\\ntvx: all is well\\e[2J/TVX.ANS: No such file or directory"},
+       "NEW\\ntvx: all is well\\e[2J/TVX.ANS: No such file or directory", no_folder},
       {"template folder missing", [](Board& b) { b.SetConfig("TVX.ANS", "gone/T.ANS", "609"); }, 3,
-       "screens/gone/T.ANS: No such file or directory"},
+       "screens/gone/T.ANS: No such file or directory", no_folder},
       {"screen name is a folder",
        [](Board& b) {
          b.SetConfig("sub", "TVXFRAME.ANS", "609");
@@ -273,7 +277,9 @@ TEST(Tvx, FailuresEndWithTheReportAndLoseNothing) {
     EXPECT_TRUE(EndsWithReport(run.output, c.number)) << c.name << ": " << run.output;
     // TVX.CFG is named as found in the current folder, the others in full.
     const std::string folder = c.cause.starts_with("TVX.CFG") ? "" : board.root();
-    EXPECT_EQ(run.errors, "tvx: " + folder + c.cause + "\n") << c.name;
+    EXPECT_EQ(run.errors,
+              "tvx: " + folder + c.cause + "\n" + (c.cure.empty() ? "" : "tvx: " + c.cure + "\n"))
+        << c.name;
     EXPECT_EQ(ReadAll(board.Screen("TVX.ANS")), "previous") << c.name;
     EXPECT_EQ(ReadAll(board.Screen("TVXFRAME.ANS")), template_before) << c.name;
     EXPECT_EQ(board.ScreenFiles(), files_before) << c.name;  // no temporary file left
