@@ -155,7 +155,10 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
       Fail(ExitStatus::kAccessDenied, target_,
            S_ISDIR(s.st_mode) ? "is a folder" : "not a regular file", where);
     }
-    if (HasNoWriteBits(s.st_mode)) Fail(ExitStatus::kAccessDenied, target_, "is read-only", where);
+    if (HasNoWriteBits(s.st_mode)) {
+      Fail(ExitStatus::kAccessDenied, target_, "is read-only", {CureForUnwritable(s, target_)},
+           where);
+    }
   };
   check_kind(screen.st);
   // The screen as it is, opened for writing by the walk (EACCES 5, EROFS

@@ -252,7 +252,7 @@ TEST(Tvx, FailuresEndWithTheReportAndLoseNothing) {
        },
        5, "screens/sub: is a folder"},
       {"screen is read-only", [](Board& b) { ::chmod(b.Screen("TVX.ANS").c_str(), 0444); }, 5,
-       "screens/TVX.ANS: is read-only"},
+       "screens/TVX.ANS: is read-only", "to mend: chmod u+w BOARD/screens/TVX.ANS"},
       {"TVX.CFG too short", [](Board& b) { WriteAll(b.Path("TVX.CFG"), std::string(29, '\0')); },
        100, "TVX.CFG: shorter than 30 bytes"},
       {"USER.LST empty", [](Board& b) { WriteAll(b.Path("data/USER.LST"), ""); }, 100,
@@ -277,8 +277,12 @@ TEST(Tvx, FailuresEndWithTheReportAndLoseNothing) {
     EXPECT_TRUE(EndsWithReport(run.output, c.number)) << c.name << ": " << run.output;
     // TVX.CFG is named as found in the current folder, the others in full.
     const std::string folder = c.cause.starts_with("TVX.CFG") ? "" : board.root();
+    std::string cure = c.cure;
+    if (const size_t at = cure.find("BOARD/"); at != std::string::npos) {
+      cure.replace(at, 6, board.root());
+    }
     EXPECT_EQ(run.errors,
-              "tvx: " + folder + c.cause + "\n" + (c.cure.empty() ? "" : "tvx: " + c.cure + "\n"))
+              "tvx: " + folder + c.cause + "\n" + (cure.empty() ? "" : "tvx: " + cure + "\n"))
         << c.name;
     EXPECT_EQ(ReadAll(board.Screen("TVX.ANS")), "previous") << c.name;
     EXPECT_EQ(ReadAll(board.Screen("TVXFRAME.ANS")), template_before) << c.name;

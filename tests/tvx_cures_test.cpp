@@ -1,0 +1,164 @@
+// Each cure applied as written: a board with one mistake, run as the
+// board's account and as root that becomes it; --check and the run end
+// alike, the last line on standard error says what to do, that is done as
+// it says, and the next run ends with 0.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "tests/support/board.h"
+#include "tests/support/emulator.h"
+
+namespace tvx::testing {
+namespace {
+
+const std::string kTvx = TVX_BINARY;
+constexpr uid_t kNobody = 65534;
+
+// The text of line after "what" and before "until" ("" for its end).
+std::string Between(const std::string& line, const std::string& what, const std::string& until) {
+  const size_t from = line.find(what);
+  if (from == std::string::npos) return "";
+  const size_t start = from + what.size();
+  const size_t end = until.empty() ? line.size() : line.find(until, start);
+  return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The last line of text, without its end.
+std::string LastLine(const std::string& text) {
+  std::string line = text.substr(0, text.size() - (text.ends_with("\n") ? 1 : 0));
+  return line.substr(line.rfind('\n') + 1);
+}
+
+struct Setting {
+  Board& board;
+  RunOptions& options;
+};
+
+struct Case {
+  const char* name;
+  std::function<void(Setting)> spoil;  // before the board is given away
+  std::function<void(Setting)> after_give_away;
+  int status;
+  std::string cure;  // its start, BOARD/ for the board's folder
+  // Applies the cure's line as it reads.
+  std::function<void(Setting, const std::string& cure)> apply;
+};
+
+// A shell command of a cure, run as root (chown) or as the test's account.
+void RunCommand(const std::string& command) {
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+const Case kCases[] = {
+    {"a DOS screen folder without its closing backslash",
+     [](Setting s) {
+       s.board.SetHostDirs("C:\\data\\", "C:\\screens");
+       s.options.environment["TVX_DRIVE_C"] = s.board.root();
+     },
+     {},
+     2,
+     "to mend: the screen folder in CONFIG.BBS lacks its closing backslash: set it to ",
+     [](Setting s, const std::string& cure) {
+       s.board.SetHostDirs("C:\\data\\", Between(cure, "set it to ", " in the board's"));
+     }},
+    {"a data folder without its closing slash",
+     [](Setting s) { s.board.SetHostDirs(s.board.Path("data"), s.board.Path("screens/")); },
+     {},
+     255,
+     "to mend: the data folder in CONFIG.BBS lacks its closing slash: set it to ",
+     [](Setting s, const std::string& cure) {
+       s.board.SetHostDirs(Between(cure, "set it to ", " in the board's"),
+                           s.board.Path("screens/"));
+     }},
+    {"BBSDIR without its closing slash",
+     [](Setting s) { s.options.environment["BBSDIR"] = s.board.Path("bbs"); },
+     {},
+     255,
+     "to mend: BBSDIR lacks its closing slash: set BBSDIR=",
+     [](Setting s, const std::string& cure) {
+       s.options.environment["BBSDIR"] = Between(cure, "set BBSDIR=", "");
+     }},
+    {"a DOS BBSDIR on a drive nothing maps",
+     [](Setting s) {
+       s.board.SetHostDirs("C:\\data\\", "C:\\screens\\");
+       s.options.environment["BBSDIR"] = "C:\\bbs\\";
+     },
+     {},
+     255,
+     "to mend: set TVX_DRIVE_C to the Linux folder that the emulator mounts as drive C:",
+     [](Setting s, const std::string& cure) {
+       // The folder is the sysop's to know: the board's, here.
+       s.options.environment[Between(cure, "set ", " to the Linux")] = s.board.root();
+     }},
+    {"TVX.CFG not in the folder tvx runs in",
+     [](Setting s) { s.options.directory = s.board.Path("data"); },
+     {},
+     255,
+     "to mend: run tvx in the folder that holds TVX.CFG (cd there first)",
+     [](Setting s, const std::string&) { s.options.directory = s.board.root(); }},
+    {"a screen without a write bit",
+     [](Setting s) { ::chmod(s.board.Screen("TVX.ANS").c_str(), 0444); },
+     {},
+     5,
+     "to mend: chmod u+w BOARD/screens/TVX.ANS",
+     [](Setting, const std::string& cure) { RunCommand(Between(cure, "to mend: ", "")); }},
+    {"a TVX.CFG root copied into the account's board",
+     {},
+     [](Setting s) {
+       ASSERT_EQ(::chown(s.board.Path("TVX.CFG").c_str(), 0, 0), 0);
+       ::chmod(s.board.Path("TVX.CFG").c_str(), 0644);
+     },
+     255,
+     "to mend: chown nobody: BOARD/TVX.CFG",
+     [](Setting, const std::string& cure) { RunCommand(Between(cure, "to mend: ", "")); }},
+};
+
+TEST(TvxCures, EachCureAppliedAsWrittenMendsTheRun) {
+  if (ProgramCommand(kTvx).size() > 1) GTEST_SKIP() << "the cures' commands are the host's";
+  const bool root = ::geteuid() == 0;
+  for (const Case& c : kCases) {
+    // As the board's account, and (as root) as root that becomes it.
+    for (const bool switching : root ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+      if (!root && c.after_give_away) continue;
+      const std::string name = std::string(c.name) + (switching ? ", as root" : "");
+      Board board;
+      WriteAll(board.Screen("TVX.ANS"), "previous");
+      RunOptions options = board.DefaultOptions();
+      if (c.spoil) c.spoil({board, options});
+      if (root) {
+        ::chmod(board.root().c_str(), 0755);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(board.root())) {
+          ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0);
+        }
+        ASSERT_EQ(::chown(board.root().c_str(), kNobody, kNobody), 0);
+        if (!switching) options.as_user = kNobody;
+      }
+      if (c.after_give_away) c.after_give_away({board, options});
+      RunOptions check = options;
+      check.arguments = {"--check"};
+      const RunResult checked = board.Run(kTvx, check);
+      const RunResult run = board.Run(kTvx, options);
+      EXPECT_EQ(run.status, c.status) << name << "\n" << run.output << run.errors;
+      EXPECT_EQ(checked.status, run.status) << name << "\n" << checked.output << checked.errors;
+      std::string cure = c.cure;
+      if (const size_t at = cure.find("BOARD/"); at != std::string::npos) {
+        cure.replace(at, 6, board.root());
+      }
+      const std::string last = LastLine(run.errors);
+      EXPECT_EQ(last.rfind("tvx: " + cure, 0), 0u) << name << ": " << run.errors;
+      EXPECT_EQ(LastLine(checked.errors), last) << name;
+      c.apply({board, options}, last);
+      const RunResult mended = board.Run(kTvx, options);
+      EXPECT_EQ(mended.status, 0) << name << ", mended by \"" << last << "\"\n"
+                                  << mended.output << mended.errors;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tvx::testing
