@@ -36,6 +36,9 @@ void Wake() {
 }
 
 void OnBreak(int) {
+  // From the commit point on a break is let pass, as the terminations are:
+  // the new files are in place, and the run ends as it would have.
+  if (g_committed) return;
   g_break = 1;
   Wake();
 }
@@ -209,7 +212,10 @@ void DropPendingFile(int slot) {
   if (slot >= 0 && slot < kMaxPendingFiles) g_pending[slot].name[0] = '\0';
 }
 
-void EnterCommitted() { g_committed = 1; }
+void EnterCommitted() {
+  g_committed = 1;
+  g_break = 0;  // one that came before and was not acted on yet, too
+}
 
 TerminationBlock::TerminationBlock() {
   sigset_t mask;

@@ -83,7 +83,9 @@ void DropPendingFile(int slot);
 // written) in place, and SIGTERM, SIGHUP and SIGQUIT no longer end the
 // process: the run finishes, with the status it would have had. Before
 // it, they end the run and leave the previous screen. A break (SIGINT) is
-// not one of them: it still ends the run with 255 at its next console line.
+// let pass alike, one not yet acted on included, so that status 0 means
+// exactly that the new screen is in place; before it, a break ends the
+// run with 255 at its next console line.
 void EnterCommitted();
 
 // Blocks the terminating signals for its lifetime, so that a file is never

@@ -1021,7 +1021,9 @@ TEST(FaultInjection, SignalsAtEveryCallNeverLeaveAPartialScreen) {
           std::to_string(outcome.status) + ", signal " + std::to_string(outcome.signal);
       const std::string screen = ReadAll(board.Screen("TVX.ANS"));
       if (sig == SIGINT) {
-        EXPECT_EQ(outcome.status, 255) << what;
+        // A break ends the run with 255 before the commit point, and is
+        // let pass at and after it: 0 exactly when the screen is new.
+        EXPECT_EQ(outcome.status, screen == complete ? 0 : 255) << what;
         EXPECT_TRUE(screen == previous || screen == complete) << what << ": " << screen;
       } else {
         // The commit point: a run killed before it leaves the previous
@@ -1034,12 +1036,13 @@ TEST(FaultInjection, SignalsAtEveryCallNeverLeaveAPartialScreen) {
       ++runs;
     }
   }
-  // A break that interrupts a blocked call ends the run at once, with 255.
+  // A break that interrupts a blocked call ends the run at once, with 255,
+  // before the commit point; after it the call is made again.
   for (int nth = 1; nth <= clean.calls; ++nth) {
     const auto outcome = run({.nth = nth, .err = EINTR, .signal = SIGINT});
     const std::string what = "break in call " + std::to_string(nth);
-    EXPECT_EQ(outcome.status, 255) << what;
     const std::string screen = ReadAll(board.Screen("TVX.ANS"));
+    EXPECT_EQ(outcome.status, screen == complete ? 0 : 255) << what;
     EXPECT_TRUE(screen == previous || screen == complete) << what;
     EXPECT_EQ(board.ScreenFiles(), (std::vector<std::string>{"TVX.ANS", "TVXFRAME.ANS"})) << what;
     ++runs;
