@@ -57,6 +57,23 @@ void StatOpened(int fd, struct stat& st, const std::string& shown, CallSite wher
 
 std::string FolderShown(const std::string& shown) { return shown.empty() ? "./" : shown; }
 
+// Folders walked in one call, as the walk part by part shows them: no
+// empty or "." part, each part with its slash.
+std::string ShownFolders(std::string_view folders) {
+  std::string out = !folders.empty() && folders[0] == '/' ? "/" : "";
+  while (!folders.empty()) {
+    const size_t slash = folders.find('/');
+    const std::string_view part = folders.substr(0, slash);
+    if (!part.empty() && part != ".") {
+      out += part;
+      out += '/';
+    }
+    if (slash == std::string_view::npos) break;
+    folders.remove_prefix(slash + 1);
+  }
+  return out;
+}
+
 // The names in the folder that equal name but for letter case, in byte
 // order. A folder that cannot be listed is raised (no permission: 5),
 // rather than guessing which file is meant.
@@ -309,8 +326,8 @@ Walked Walker::Resolve(int from, std::string_view from_shown, std::string_view p
   if (Descriptor fast = FastFolder(from, folders); fast.valid()) {
     owned = std::move(fast);
     cur = owned.get();
-    shown += folders;
-    if (shown.back() != '/') shown += '/';
+    shown += ShownFolders(folders);
+    if (!shown.empty() && shown.back() != '/') shown += '/';
     PushParts(path.substr(folders.size()), pending);
   } else {
     if (absolute) {

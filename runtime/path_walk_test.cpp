@@ -88,6 +88,10 @@ TEST(PathWalk, EachWalkEndsWhereAndAsTheTreeSays) {
       // The run's own links are followed, to their end.
       {"screens/link", kRead, "screens/tvx.ans", true, 0, 0, "screen"},
       {"screens/dangling", kWrite, "screens/gone.ans", false, 0, 0, nullptr},
+      // Empty and "." parts are shown as neither walk takes them: not at all.
+      {".//screens/./tvx.ans", kLook, "screens/tvx.ans", true, 0, 0, nullptr},
+      {"screens//.//tvx.ans", kRead, "screens/tvx.ans", true, 0, 0, "screen"},
+      {".//screens/./", kRead, "screens/", true, 0, kNotRegularFile, nullptr},
   };
   // Each walk the same whether the kernel opens a link-free folder path in
   // one call (openat2) or the walk goes part by part.
