@@ -485,6 +485,28 @@ TEST(Tvx, WritesTheFiguresAsJsonAndHistory) {
   }
 }
 
+// TVX.CFG's area code is any three bytes of code page 437: in the JSON, a
+// quote, a backslash and a control are escaped, and a byte above 0x7F is
+// its character in UTF-8.
+TEST(Tvx, TheJsonEscapesWhatTheAreaCodeHolds) {
+  const struct {
+    std::string area;
+    std::string json;
+  } kCases[] = {
+      {"\"\\\x01", R"("area_code":"\"\\\u0001")"},
+      {"\x9b\x7f\x1f", "\"area_code\":\"\xc2\xa2\x7f\\u001f\""},
+  };
+  for (const auto& c : kCases) {
+    Board board;
+    board.SetConfig("TVX.ANS", "TVXFRAME.ANS", c.area);
+    RunOptions options = board.DefaultOptions();
+    options.environment["TVX_JSON"] = "figures.json";
+    ASSERT_EQ(board.Run(kTvx, options).status, 0);
+    const std::string json = ReadAll(board.Path("figures.json"));
+    EXPECT_NE(json.find("," + c.json + ",\"area_codes\":{}}\n"), std::string::npos) << json;
+  }
+}
+
 // A run that fails writes no figures: the previous JSON and history stay.
 TEST(Tvx, AFailedRunLeavesTheFiguresAsTheyWere) {
   Board board;
