@@ -6,6 +6,12 @@
 # build is a cross build, without the tests, as Debian cross-builds.
 #
 #   tools/build_package.sh [ARCH]     (default: this machine's)
+#   tools/build_package.sh source     the source package (dpkg-source -b)
+#
+# The source package is 3.0 (quilt): the original tarball is made here from
+# the tree without debian/, tvx_VERSION.orig.tar.xz, and dpkg-source adds
+# debian/ to it as tvx_VERSION-REVISION.debian.tar.xz, with the .dsc, in
+# build/deb/source/.
 #
 # Install what the build needs first: apt-get build-dep ./ (for another
 # architecture: dpkg --add-architecture ARCH, apt-get update, then
@@ -18,6 +24,19 @@ out=$PWD/build/deb/$arch
 rm -rf "$out"
 mkdir -p "$out/src"
 git ls-files -co --exclude-standard -z | tar --null -T - -cf - | tar -xf - -C "$out/src"
+if [ "$arch" = source ]; then
+  version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+  upstream=${version%-*}
+  mv "$out/src" "$out/tvx-$upstream"
+  # The same bytes from the same tree: no time, owner or order of its own.
+  tar --exclude="tvx-$upstream/debian" --sort=name --owner=0 --group=0 --numeric-owner \
+    --mtime="@$(dpkg-parsechangelog -l debian/changelog -S Timestamp)" \
+    -C "$out" -cJf "$out/tvx_$upstream.orig.tar.xz" "tvx-$upstream"
+  (cd "$out" && dpkg-source -b "tvx-$upstream")
+  rm -rf "$out/tvx-$upstream"
+  ls "$out"
+  exit 0
+fi
 options=(-b -us -uc)
 if [ "$arch" != "$native" ]; then
   options+=(-a "$arch" -Pcross,nocheck)
