@@ -50,7 +50,7 @@ units=$prefix/lib/systemd/system
 check "the board's service runs the installed tvx" \
   grep -q " $configured/bin/tvx -q\$" "$units/tvx@.service"
 check "tvx.1's crontab line names the installed tvx" bash -c \
-  "zcat '$prefix/share/man/man1/tvx.1.gz' | grep -qF 'BBSDIR=/srv/bbs/ $configured/bin/tvx;'"
+  "zcat '$prefix/share/man/man1/tvx.1.gz' | grep -qF 'BBSDIR=/srv/bbs/ $configured/bin/tvx \\-q'"
 check "the timer runs it hourly" grep -qx "OnCalendar=hourly" "$units/tvx@.timer"
 check "tvx.1 names the configured data folder" bash -c "zcat '$prefix/share/man/man1/tvx.1.gz' | grep -qF '$configured/share/tvx/TVX.CFG'"
 check "the help names the configured manual folder" bash -c "'$prefix/bin/tvx' --help | grep -qF '$configured/share/man/man1/tvx.1.gz'"
