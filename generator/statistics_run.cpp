@@ -249,21 +249,37 @@ struct Output {
 
 // No two files the run writes may be one: those that are there are
 // compared by identity (with the inputs, CheckScreen), those that are not
-// there yet by the names their walks give.
+// there yet by the folder their walks ended in (its device and inode) and
+// the name in it, so that two spellings of one folder are one.
 void CheckNewNames(Console& console, const Walked& screen,
                    const std::vector<const Output*>& outputs) {
-  std::vector<std::pair<const char*, const Walked*>> fresh;
-  if (!screen.exists) fresh.push_back({"the screen", &screen});
-  for (const Output* output : outputs) {
-    if (!output->walked || output->walked->exists) continue;
-    for (const auto& [role, walked] : fresh) {
-      if (walked->shown == output->walked->shown) {
-        console.WriteLine(EscapeControls(output->walked->shown) + " is " + role +
+  struct Fresh {
+    const char* role;
+    const Walked* walked;
+    File::Identity folder;
+  };
+  std::vector<Fresh> fresh;
+  auto add = [&](const char* role, const Walked& walked) {
+    struct stat st {};
+    if (!walked.folder.valid() || RetryInterrupted([&] {
+                                    return Sys().fstatat(walked.folder.get(), "", &st,
+                                                         AT_EMPTY_PATH);
+                                  }) != 0) {
+      return;  // a missing folder: the file's own checks refuse it
+    }
+    const File::Identity folder{st.st_dev, st.st_ino};
+    for (const Fresh& other : fresh) {
+      if (other.folder == folder && other.walked->name == walked.name) {
+        console.WriteLine(EscapeControls(walked.shown) + " is " + other.role +
                           " itself.  Nothing written.");
         throw Stop(ExitStatus::kStopped);
       }
     }
-    fresh.push_back({output->role, &*output->walked});
+    fresh.push_back({role, &walked, folder});
+  };
+  if (!screen.exists) add("the screen", screen);
+  for (const Output* output : outputs) {
+    if (output->walked && !output->walked->exists) add(output->role, *output->walked);
   }
 }
 

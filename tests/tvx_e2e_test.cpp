@@ -583,6 +583,8 @@ TEST(Tvx, DrawsThePageAndThePictureOfTheNewScreen) {
       {"screens/TVX.ANS", nullptr, "TVX.ANS is the screen itself.  Nothing written."},
       {"screens/TVXFRAME.ANS", nullptr, "TVXFRAME.ANS is the template itself.  Nothing written."},
       {"both.out", "both.out", "both.out is TVX_PAGE's file itself.  Nothing written."},
+      {"screens/../both.out", "./both.out",
+       "both.out is TVX_PAGE's file itself.  Nothing written."},
       {"new.html", nullptr, "TVX.ANS is the screen itself.  Nothing written."},
   };
   for (const auto& c : kRefused) {
