@@ -3,7 +3,7 @@
 // checked, through a fixed buffer up to its first Ctrl-Z: memory does not
 // grow with the file, however large.
 #include "ansi/pc_screen.h"
-#include "runtime/file.h"
+#include "runtime/files/file.h"
 
 namespace tvx {
 

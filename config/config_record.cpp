@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/failure.h"
+#include "runtime/failure/failure.h"
 
 namespace tvx {
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdint>
 
-#include "runtime/call_site.h"
-#include "runtime/file.h"
-#include "runtime/short_string.h"
+#include "runtime/dos/short_string.h"
+#include "runtime/failure/call_site.h"
+#include "runtime/files/file.h"
 
 namespace tvx {
 

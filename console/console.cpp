@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "runtime/failure.h"
-#include "runtime/signals.h"
+#include "runtime/failure/failure.h"
+#include "runtime/kernel/signals.h"
 
 namespace tvx {
 namespace {

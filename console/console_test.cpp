@@ -5,8 +5,8 @@
 #include <string>
 
 #include "console/headless_terminal.h"
-#include "runtime/failure.h"
-#include "runtime/signals.h"
+#include "runtime/failure/failure.h"
+#include "runtime/kernel/signals.h"
 
 namespace tvx {
 namespace {

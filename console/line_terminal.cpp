@@ -10,9 +10,9 @@
 
 #include "console/cp437.h"
 #include "console/sgr.h"
-#include "runtime/environment.h"
-#include "runtime/system_calls.h"
-#include "runtime/write_out.h"
+#include "runtime/kernel/system_calls.h"
+#include "runtime/output/write_out.h"
+#include "runtime/process/environment.h"
 
 namespace tvx {
 

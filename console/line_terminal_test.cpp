@@ -6,8 +6,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "runtime/failure.h"
-#include "runtime/signals.h"
+#include "runtime/failure/failure.h"
+#include "runtime/kernel/signals.h"
 
 namespace tvx {
 namespace {

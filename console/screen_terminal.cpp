@@ -13,12 +13,12 @@
 #include <string_view>
 
 #include "console/terminal_colours.h"
-#include "runtime/environment.h"
-#include "runtime/error_number.h"
-#include "runtime/failure.h"
-#include "runtime/signals.h"
-#include "runtime/system_calls.h"
-#include "runtime/write_out.h"
+#include "runtime/failure/error_number.h"
+#include "runtime/failure/failure.h"
+#include "runtime/kernel/signals.h"
+#include "runtime/kernel/system_calls.h"
+#include "runtime/output/write_out.h"
+#include "runtime/process/environment.h"
 
 namespace tvx {
 namespace {

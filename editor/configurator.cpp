@@ -8,13 +8,13 @@
 #include "editor/light_bar.h"
 #include "editor/logo.h"
 #include "editor/uncrunch.h"
-#include "runtime/account_names.h"
-#include "runtime/dos_path.h"
-#include "runtime/error_number.h"
-#include "runtime/failure.h"
-#include "runtime/file.h"
-#include "runtime/path_walk.h"
-#include "runtime/system_calls.h"
+#include "runtime/accounts/account_names.h"
+#include "runtime/dos/dos_path.h"
+#include "runtime/failure/error_number.h"
+#include "runtime/failure/failure.h"
+#include "runtime/files/file.h"
+#include "runtime/files/path_walk.h"
+#include "runtime/kernel/system_calls.h"
 
 namespace tvx {
 namespace {

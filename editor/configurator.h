@@ -5,7 +5,7 @@
 
 #include "config/config_record.h"
 #include "console/console.h"
-#include "runtime/path_walk.h"
+#include "runtime/files/path_walk.h"
 
 namespace tvx {
 

@@ -10,9 +10,9 @@
 
 #include "console/headless_terminal.h"
 #include "console/painter.h"
-#include "runtime/failure.h"
-#include "runtime/signals.h"
-#include "runtime/system_calls.h"
+#include "runtime/failure/failure.h"
+#include "runtime/kernel/signals.h"
+#include "runtime/kernel/system_calls.h"
 #include "tests/support/board.h"
 #include "tests/support/temp_dir.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "runtime/short_string.h"
+#include "runtime/dos/short_string.h"
 
 namespace tvx {
 

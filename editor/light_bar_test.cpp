@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/headless_terminal.h"
-#include "runtime/signals.h"
+#include "runtime/kernel/signals.h"
 
 namespace tvx {
 namespace {

@@ -4,12 +4,12 @@
 #include "console/console.h"
 #include "console/screen_terminal.h"
 #include "editor/configurator.h"
-#include "runtime/account_switch.h"
-#include "runtime/capabilities.h"
-#include "runtime/diagnostics.h"
-#include "runtime/info_arguments.h"
-#include "runtime/program_start.h"
-#include "runtime/run_reported.h"
+#include "runtime/output/diagnostics.h"
+#include "runtime/output/info_arguments.h"
+#include "runtime/output/run_reported.h"
+#include "runtime/process/account_switch.h"
+#include "runtime/process/capabilities.h"
+#include "runtime/process/program_start.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/account_lookup.h"
-#include "runtime/bounded_lock.h"
+#include "runtime/accounts/account_lookup.h"
+#include "runtime/files/bounded_lock.h"
 
 namespace {
 

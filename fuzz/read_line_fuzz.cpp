@@ -8,8 +8,8 @@
 
 #include "console/console.h"
 #include "console/headless_terminal.h"
-#include "runtime/failure.h"
-#include "runtime/signals.h"
+#include "runtime/failure/failure.h"
+#include "runtime/kernel/signals.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -17,9 +17,9 @@
 #include "generator/host_files.h"
 #include "generator/host_paths.h"
 #include "generator/load_host_config.h"
-#include "runtime/failure.h"
-#include "runtime/file.h"
-#include "runtime/system_calls.h"
+#include "runtime/failure/failure.h"
+#include "runtime/files/file.h"
+#include "runtime/kernel/system_calls.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "runtime/error_number.h"
-#include "runtime/failure.h"
-#include "runtime/record_reader.h"
-#include "runtime/signals.h"
-#include "runtime/system_calls.h"
+#include "runtime/dos/record_reader.h"
+#include "runtime/failure/error_number.h"
+#include "runtime/failure/failure.h"
+#include "runtime/kernel/signals.h"
+#include "runtime/kernel/system_calls.h"
 
 namespace tvx {
 namespace {

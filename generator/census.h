@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "generator/host_files.h"
-#include "runtime/file.h"
+#include "runtime/files/file.h"
 
 namespace tvx {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "generator/host_files.h"
-#include "runtime/failure.h"
-#include "runtime/system_calls.h"
+#include "runtime/failure/failure.h"
+#include "runtime/kernel/system_calls.h"
 #include "tests/support/temp_dir.h"
 #include "tools/board_records.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/file.h"
+#include "runtime/files/file.h"
 
 namespace tvx {
 

@@ -12,7 +12,7 @@
 #include "generator/census.h"
 #include "generator/host_paths.h"
 #include "generator/load_host_config.h"
-#include "runtime/file.h"
+#include "runtime/files/file.h"
 #include "tests/support/temp_dir.h"
 #include "tools/board_records.h"
 

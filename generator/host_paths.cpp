@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "generator/host_files.h"
-#include "runtime/diagnostics.h"
-#include "runtime/dos_path.h"
-#include "runtime/environment.h"
-#include "runtime/error_number.h"
-#include "runtime/path_walk.h"
-#include "runtime/system_calls.h"
+#include "runtime/dos/dos_path.h"
+#include "runtime/failure/error_number.h"
+#include "runtime/files/path_walk.h"
+#include "runtime/kernel/system_calls.h"
+#include "runtime/output/diagnostics.h"
+#include "runtime/process/environment.h"
 
 namespace tvx {
 namespace {

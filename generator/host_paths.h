@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/dos_path.h"
+#include "runtime/dos/dos_path.h"
 
 namespace tvx {
 

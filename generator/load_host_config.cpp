@@ -4,10 +4,10 @@
 #include <cerrno>
 
 #include "generator/open_input.h"
-#include "runtime/account_names.h"
-#include "runtime/failure.h"
-#include "runtime/file.h"
-#include "runtime/short_string.h"
+#include "runtime/accounts/account_names.h"
+#include "runtime/dos/short_string.h"
+#include "runtime/failure/failure.h"
+#include "runtime/files/file.h"
 
 namespace tvx {
 

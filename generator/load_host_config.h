@@ -4,9 +4,9 @@
 #include "console/console.h"
 #include "generator/host_files.h"
 #include "generator/host_paths.h"
-#include "runtime/account_switch.h"
-#include "runtime/file.h"
-#include "runtime/path_walk.h"
+#include "runtime/files/file.h"
+#include "runtime/files/path_walk.h"
+#include "runtime/process/account_switch.h"
 
 namespace tvx {
 

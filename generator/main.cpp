@@ -10,14 +10,14 @@
 #include "console/console.h"
 #include "console/line_terminal.h"
 #include "generator/statistics_run.h"
-#include "runtime/account_switch.h"
-#include "runtime/capabilities.h"
-#include "runtime/diagnostics.h"
-#include "runtime/environment.h"
-#include "runtime/info_arguments.h"
-#include "runtime/program_start.h"
-#include "runtime/run_reported.h"
-#include "runtime/write_out.h"
+#include "runtime/output/diagnostics.h"
+#include "runtime/output/info_arguments.h"
+#include "runtime/output/run_reported.h"
+#include "runtime/output/write_out.h"
+#include "runtime/process/account_switch.h"
+#include "runtime/process/capabilities.h"
+#include "runtime/process/environment.h"
+#include "runtime/process/program_start.h"
 
 namespace {
 

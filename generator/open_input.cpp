@@ -3,9 +3,9 @@
 #include <cerrno>
 
 #include "generator/host_paths.h"
-#include "runtime/account_names.h"
-#include "runtime/diagnostics.h"
-#include "runtime/failure.h"
+#include "runtime/accounts/account_names.h"
+#include "runtime/failure/failure.h"
+#include "runtime/output/diagnostics.h"
 
 namespace tvx {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "runtime/file.h"
-#include "runtime/path_walk.h"
+#include "runtime/files/file.h"
+#include "runtime/files/path_walk.h"
 
 namespace tvx {
 

@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "generator/host_paths.h"
-#include "runtime/account_switch.h"
+#include "runtime/process/account_switch.h"
 
 namespace tvx {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "generator/template_codes.h"
-#include "runtime/environment.h"
-#include "runtime/exit_status.h"
+#include "runtime/failure/exit_status.h"
+#include "runtime/process/environment.h"
 #include "tests/support/run_program.h"
 
 namespace tvx::testing {

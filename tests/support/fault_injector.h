@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/system_calls.h"
+#include "runtime/kernel/system_calls.h"
 
 namespace tvx::testing {
 

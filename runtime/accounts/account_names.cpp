@@ -1,0 +1,107 @@
+#include "runtime/accounts/account_names.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+
+#include <climits>
+#include <cstdio>
+#include <vector>
+
+#include "runtime/kernel/system_calls.h"
+
+namespace tvx {
+
+std::string AccountName(uid_t uid) {
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (Sys().getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr) {
+    return found->pw_name;
+  }
+  return "uid " + std::to_string(uid);
+}
+
+std::string GroupName(gid_t gid) {
+  group entry{};
+  group* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (Sys().getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr) {
+    return found->gr_name;
+  }
+  return "gid " + std::to_string(gid);
+}
+
+std::string ShellWord(const std::string& path) {
+  const bool plain = !path.empty() && path.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789/._-+,:@%=") == std::string::npos;
+  if (plain) return path;
+  std::string quoted = "'";
+  for (const char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Absolute(const std::string& path) {
+  if (path.starts_with("/")) return path;
+  char here[PATH_MAX];
+  if (Sys().getcwd(here, sizeof here) == nullptr) return path;
+  std::string folder = here;
+  if (!folder.ends_with("/")) folder += '/';
+  return folder + (path.starts_with("./") ? path.substr(2) : path);
+}
+
+namespace {
+
+struct BoardNote {
+  bool known = false;
+  std::string path;
+  bool switched = false;
+};
+BoardNote g_board;
+
+// Whether a run as owner would get past a file of owner's: as root only
+// when the run would stay root, that is on a board of root's; and never
+// when this run was root's and became the board's account.
+bool RunAsOwnerWouldDo(uid_t owner) {
+  if (owner != 0) return true;
+  if (!g_board.known || g_board.switched) return false;
+  struct stat board {};
+  const std::string path = g_board.path.empty() ? "." : g_board.path;
+  return Sys().fstatat(AT_FDCWD, path.c_str(), &board, 0) == 0 && board.st_uid == 0;
+}
+
+}  // namespace
+
+void NoteBoardFolder(const std::string& path, bool switched_from_root) {
+  g_board = {true, path, switched_from_root};
+}
+
+std::string CureForUnwritable(const struct stat& st, const std::string& path) {
+  const std::string word = ShellWord(Absolute(path));
+  if ((st.st_mode & 0222) == 0) return "to mend: chmod u+w " + word;
+  const uid_t self = Sys().geteuid();
+  if (st.st_uid != self) {
+    std::string cure = "to mend: chown " + AccountName(self) + ": " + word;
+    if (RunAsOwnerWouldDo(st.st_uid)) cure += ", or run tvx as " + AccountName(st.st_uid);
+    return cure;
+  }
+  return "to mend: let " + AccountName(self) + " write it (ls -l " + word + ", getfacl " + word +
+         ")";
+}
+
+std::string WhyNotWritable(const struct stat& st, const char* what) {
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  if ((st.st_mode & 0222) == 0) {
+    return std::string("no write bit is set (mode ") + mode +
+           "), which keeps it from both programs";
+  }
+  const std::string self = AccountName(Sys().geteuid());
+  return "the run is " + self + "'s and the " + what + " " + AccountName(st.st_uid) + "'s, mode " +
+         mode + ", which " + self + " may not write";
+}
+
+}  // namespace tvx

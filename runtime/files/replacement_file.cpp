@@ -1,0 +1,584 @@
+#include "runtime/files/replacement_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+#include "runtime/accounts/account_names.h"
+#include "runtime/failure/error_number.h"
+#include "runtime/failure/failure.h"
+#include "runtime/files/bounded_lock.h"
+#include "runtime/files/folder_listing.h"
+#include "runtime/files/hard_link_rule.h"
+#include "runtime/files/space.h"
+#include "runtime/kernel/system_calls.h"
+#include "runtime/output/diagnostics.h"
+
+namespace tvx {
+namespace {
+
+constexpr int kMaxTries = 100;  // names taken by other files, then EEXIST
+
+bool SameInode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the name in folder still leads to the open file.
+bool NameLeadsTo(int folder, const char* name, int fd) {
+  struct stat by_name {};
+  struct stat by_fd {};
+  return Sys().fstatat(folder, name, &by_name, AT_SYMLINK_NOFOLLOW) == 0 &&
+         Sys().fstat(fd, &by_fd) == 0 && SameInode(by_name, by_fd);
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = Sys().umask(0);
+  Sys().umask(mask);
+  return mask;
+}
+
+std::string FolderOf(const std::string& shown) {
+  const auto slash = shown.rfind('/');
+  return slash == std::string::npos ? std::string() : shown.substr(0, slash + 1);
+}
+
+// Whether name (without folder) is one of this program's temporary names.
+bool IsTemporaryName(std::string_view name) {
+  if (!name.starts_with(kTemporaryPrefix) || name.size() != kTemporaryNameLength) return false;
+  for (const char c : name.substr(sizeof kTemporaryPrefix - 1)) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum) return false;
+  }
+  return true;
+}
+
+// A fresh temporary name: the prefix and six random letters and digits.
+std::string TemporaryName() {
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char random[6] = {};
+  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    // No entropy yet (early boot): the clock and the process will do, as
+    // the name need only be unused, which O_EXCL checks.
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t x = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(::getpid()) << 32);
+    for (unsigned char& r : random)
+      r = static_cast<unsigned char>((x = x * 6364136223846793005u + 1) >> 56);
+  }
+  std::string name = kTemporaryPrefix;
+  for (const unsigned char r : random) name += kChars[r % (sizeof kChars - 1)];
+  return name;
+}
+
+}  // namespace
+
+void RemoveLeftoverTemporaries(int folder, const std::vector<File::Identity>& keep) {
+  const Descriptor list_fd(Sys().openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (!list_fd.valid()) return;
+  FolderListing listing(list_fd.get());
+  for (std::string_view entry; listing.Next(entry);) {
+    if (!IsTemporaryName(entry)) continue;
+    const std::string held(entry);  // the buffer is the listing's
+    const char* name = held.c_str();
+    const int fd = Sys().openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd < 0) continue;
+    struct stat st {};
+    // A run that is writing it holds the lock; a killed run holds none.
+    const auto kept = [&] {
+      return std::find(keep.begin(), keep.end(), File::Identity{st.st_dev, st.st_ino}) !=
+             keep.end();
+    };
+    if (Sys().fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !kept() &&
+        Sys().flock(fd, LOCK_EX | LOCK_NB) == 0 && NameLeadsTo(folder, name, fd)) {
+      Sys().unlinkat(folder, name, 0);
+    }
+    Sys().close(fd);
+  }
+}
+
+ReplacementFile::ReplacementFile(const std::string& path, std::vector<File::Identity> in_use,
+                                 CallSite where)
+    : ReplacementFile(Walker().OpenFile(AT_FDCWD, "", path, OpenFlags(false), where),
+                      std::move(in_use), where) {}
+
+ReplacementFile::ReplacementFile(Walked screen, std::vector<File::Identity> in_use, CallSite where)
+    : ReplacementFile(std::move(screen), std::move(in_use), "screen", where) {}
+
+ReplacementFile::ReplacementFile(Walked screen, std::vector<File::Identity> in_use,
+                                 std::string role, CallSite where)
+    : folder_(std::move(screen.folder)),
+      name_(std::move(screen.name)),
+      target_(std::move(screen.shown)),
+      role_(std::move(role)),
+      in_use_(std::move(in_use)) {
+  Decide(screen, where);
+}
+
+ReplacementFile::ReplacementFile(PlanOnly, Walked screen, CallSite where)
+    : ReplacementFile(PlanOnly{}, std::move(screen), "screen", where) {}
+
+ReplacementFile::ReplacementFile(PlanOnly, Walked screen, std::string role, CallSite where)
+    : folder_(std::move(screen.folder)),
+      name_(std::move(screen.name)),
+      target_(std::move(screen.shown)),
+      role_(std::move(role)),
+      plan_only_(true) {
+  Decide(screen, where);
+}
+
+void ReplacementFile::Decide(Walked& screen, CallSite where) {
+  if (screen.folder_missing != 0)
+    Fail(ExitStatus::kPathNotFound, target_, ErrorText(screen.folder_missing), where);
+  if (!screen.exists) {
+    plan_ = "not there: a new file would be made beside it and renamed into place";
+    if (plan_only_) {
+      AskCreate(where);
+      return;
+    }
+    CreateTemporary(nullptr, where);  // a new screen
+    return;
+  }
+  in_use_.push_back({screen.st.st_dev, screen.st.st_ino});  // the screen is no left-over
+  // Only a regular file with a write bit is replaced: never a folder, a
+  // pipe or a device.
+  auto check_kind = [&](const struct stat& s) {
+    if (!S_ISREG(s.st_mode)) {
+      Fail(ExitStatus::kAccessDenied, target_,
+           S_ISDIR(s.st_mode) ? "is a folder" : "not a regular file", where);
+    }
+    if (HasNoWriteBits(s.st_mode)) {
+      Fail(ExitStatus::kAccessDenied, target_, "is read-only", {CureForUnwritable(s, target_)},
+           where);
+    }
+  };
+  check_kind(screen.st);
+  // The screen as it is, opened for writing by the walk (EACCES 5, EROFS
+  // 150): what the checks below look at, and what the in-place path
+  // writes. A plan's walk opens it for reading, and the plan asks whether
+  // it may be written: the same answer, without an open for writing.
+  struct stat st = screen.st;  // of what was opened
+  old_ = std::move(screen.file);
+  if (!old_.valid() && screen.open_error == 0) {
+    throw std::logic_error(target_ + ": walked without its open");
+  }
+  if (!old_.valid() && plan_only_ && screen.open_error == EACCES) {
+    // A screen this account may write but not read: looked at by path.
+    old_ = Descriptor(RetryInterrupted([&] {
+      return Sys().openat(folder_.get(), name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
+    }));
+    if (!old_.valid()) FailToWrite(errno, screen.st, where);
+    if (RetryInterrupted([&] { return Sys().fstat(old_.get(), &st); }) != 0) {
+      FailErrno(errno, target_.c_str(), where);
+    }
+    check_kind(st);
+  }
+  if (!old_.valid()) FailToWrite(screen.open_error, screen.st, where);
+  if (plan_only_ && RetryInterrupted([&] {
+                      return Sys().faccessat(old_.get(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH);
+                    }) != 0) {
+    FailToWrite(errno, st, where);
+  }
+  old_size_ = static_cast<uint64_t>(st.st_size);
+  in_use_.push_back({st.st_dev, st.st_ino});
+  const int folder_access = RetryInterrupted(
+      [&] { return Sys().faccessat(folder_.get(), ".", W_OK | X_OK, AT_EACCESS); });
+  if (folder_access != 0 && errno != EACCES) FailErrno(errno, FolderOf(target_).c_str(), where);
+  struct stat dir {};
+  if (RetryInterrupted([&] { return Sys().fstatat(folder_.get(), "", &dir, AT_EMPTY_PATH); }) !=
+      0) {
+    FailErrno(errno, FolderOf(target_).c_str(), where);
+  }
+  const uid_t self = Sys().geteuid();
+  CheckHardLinks(target_, st, dir, where);
+  const std::string uncarried = self == 0 ? "" : PrivilegedAttribute(old_.get(), where);
+  in_place_ = true;
+  if (folder_access != 0) {
+    plan_ = "rewritten in place: its folder may not be written by this account";
+  } else if (st.st_nlink > 1) {
+    plan_ = "rewritten in place: it has " + std::to_string(st.st_nlink) +
+            " hard links, which a rename would cut off";
+  } else if ((dir.st_mode & S_ISVTX) != 0 && self != 0 && st.st_uid != self && dir.st_uid != self) {
+    // A sticky folder lets only the owner of the screen or of the folder
+    // (or root) rename over it.
+    plan_ = "rewritten in place: its sticky folder lets only the " + role_ +
+            "'s or the folder's owner "
+            "rename over it";
+  } else if (!uncarried.empty()) {
+    plan_ = "rewritten in place: its attribute " + uncarried +
+            " needs a privilege to be set on a new file, which this account does not have";
+  } else {
+    in_place_ = false;
+    plan_ =
+        "replaced atomically: a new file beside it, with its owner, mode and extended "
+        "attributes, renamed over it";
+  }
+  if (plan_only_) {
+    // The descriptors the run would hold from here: the screen in place,
+    // or its new file beside it (old_ itself, or a stand-in), so that a
+    // plan runs out of them where the run would.
+    if (!in_place_) {
+      Descriptor stand_in = StandIn(where);
+      old_ = std::move(stand_in);
+    }
+    return;
+  }
+  if (!in_place_) {
+    const bool carried = CreateTemporary(&st, where);
+    if (carried) {
+      old_.Reset();
+      return;
+    }
+    // An attribute that cannot be carried over: the screen keeps its own.
+    file_ = File();
+    pending_.Drop();
+    in_place_ = true;
+  } else if (folder_access == 0) {
+    // The folder may be written: a killed run's temporary file goes here too.
+    RemoveLeftoverTemporaries(folder_.get(), in_use_);
+  }
+  file_ = File(old_.Release(), target_);
+}
+
+// How creating a file in the folder fails: reported as creating the
+// screen would be (EACCES 5, EROFS 150, EMFILE 4); a folder the account
+// may not write, with whose it is and what to do.
+void ReplacementFile::FailAsCreating(int err, CallSite where) const {
+  struct stat dir {};
+  if (err != EACCES || Sys().fstatat(folder_.get(), "", &dir, AT_EMPTY_PATH) != 0) {
+    Fail(ErrorNumber(err), target_, ErrorText(err), where);
+  }
+  const std::string folder = FolderOf(target_).empty() ? "." : FolderOf(target_);
+  FailErrno(err, target_,
+            {"a new " + role_ + " is made in its folder, and " + WhyNotWritable(dir, "folder"),
+             CureForUnwritable(dir, folder)},
+            where);
+}
+
+// An open of the screen for writing that failed, as st describes it: for
+// access denied, whose it is and what to do, as for the record files.
+void ReplacementFile::FailToWrite(int err, const struct stat& st, CallSite where) const {
+  if (err != EACCES) FailErrno(err, target_.c_str(), where);
+  FailErrno(err, target_, {WhyNotWritable(st), CureForUnwritable(st, target_)}, where);
+}
+
+// A plan's answer to whether a new file could be made in the folder, as
+// the run makes one: asked, and a descriptor held for it.
+void ReplacementFile::AskCreate(CallSite where) {
+  if (!folder_.valid()) Fail(ExitStatus::kPathNotFound, target_, ErrorText(ENOENT), where);
+  if (RetryInterrupted(
+          [&] { return Sys().faccessat(folder_.get(), ".", W_OK | X_OK, AT_EACCESS); }) != 0) {
+    FailAsCreating(errno, where);
+  }
+  old_ = StandIn(where);
+}
+
+// A descriptor that stands for one the run would open (its new file): the
+// folder again, by path.
+Descriptor ReplacementFile::StandIn(CallSite where) const {
+  Descriptor fd(RetryInterrupted(
+      [&] { return Sys().openat(folder_.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0); }));
+  if (!fd.valid()) FailAsCreating(errno, where);
+  return fd;
+}
+
+// The first extended attribute of the file open as fd that only a
+// privileged account may set on a new file, whatever the security module:
+// a file capability (CAP_SETFCAP) or a trusted one (CAP_SYS_ADMIN); "" for
+// none. Other attributes are tried when the run carries them, and a refusal
+// then rewrites in place too.
+std::string ReplacementFile::PrivilegedAttribute(int fd, CallSite where) {
+  std::vector<char> names(4096);
+  const ssize_t size =
+      RetryInterrupted([&] { return Sys().flistxattr(fd, names.data(), names.size()); });
+  if (size < 0) {
+    // None (ENOTSUP), none readable (O_PATH: EBADF), or too many to tell
+    // here (ERANGE: the copy lists them again); any other answer is the
+    // screen's failure, as the copy's would be.
+    if (errno == ENOTSUP || errno == EBADF || errno == ERANGE) return "";
+    FailErrno(errno, target_.c_str(), where);
+  }
+  names.resize(static_cast<size_t>(size));
+  std::string privileged;
+  for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+    const std::string_view name(names.data() + at);
+    if (name == "security.capability" || name.starts_with("trusted.")) {
+      privileged = name;
+      break;
+    }
+  }
+  attribute_names_ = std::move(names);  // for CopyAttributes, which need not list them again
+  attributes_listed_ = true;
+  return privileged;
+}
+
+// The new screen's size, which a plan learns by expanding the template
+// without writing it: the room it needs on the file system, and within
+// the file-size limit, asked as the run's writes would find them (ENOSPC
+// and EFBIG are 101).
+void ReplacementFile::AskLock(CallSite where) const {
+  if (!plan_only_ || !in_place_ || !old_.valid()) return;
+  LockWithinBound(old_.get(), target_, where);
+  RetryInterrupted([&] { return Sys().flock(old_.get(), LOCK_UN); });
+}
+
+void ReplacementFile::AskRoom(uint64_t size, CallSite where) const {
+  // In place only what grows needs room; a new file needs all of it.
+  const uint64_t grows = in_place_ ? (size > old_size_ ? size - old_size_ : 0) : size;
+  tvx::AskRoom(folder_.get(), target_, size, grows, where);
+}
+
+// The old screen's extended attributes (its ACL among them) onto the
+// temporary file, read from the screen as opened. A file system without
+// them has none to carry.
+bool ReplacementFile::CopyAttributes(CallSite where) {
+  std::vector<char> names;
+  ssize_t size = 0;
+  if (attributes_listed_) {
+    // Listed already, when the decision looked for privileged ones.
+    names = std::move(attribute_names_);
+    size = static_cast<ssize_t>(names.size());
+  } else {
+    names.resize(1024);
+    for (;;) {
+      size = RetryInterrupted(
+          [&] { return Sys().flistxattr(old_.get(), names.data(), names.size()); });
+      if (size >= 0) break;
+      if (errno == ENOTSUP) return true;
+      if (errno != ERANGE) FailErrno(errno, target_.c_str(), where);
+      names.resize(names.size() * 4);
+    }
+  }
+  std::vector<char> value(4096);
+  for (size_t at = 0; at < static_cast<size_t>(size); at += std::strlen(names.data() + at) + 1) {
+    const char* name = names.data() + at;
+    ssize_t length = 0;
+    for (;;) {
+      length = RetryInterrupted(
+          [&] { return Sys().fgetxattr(old_.get(), name, value.data(), value.size()); });
+      if (length >= 0) break;
+      if (errno == ENODATA) break;  // removed meanwhile
+      if (errno != ERANGE) FailErrno(errno, target_.c_str(), where);
+      value.resize(value.size() * 4);
+    }
+    if (length < 0) continue;
+    if (RetryInterrupted([&] {
+          return Sys().fsetxattr(file_.fd(), name, value.data(), static_cast<size_t>(length), 0);
+        }) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
+  if (!folder_.valid()) Fail(ExitStatus::kPathNotFound, target_, ErrorText(ENOENT), where);
+  RemoveLeftoverTemporaries(folder_.get(), in_use_);
+  pending_.folder = folder_.get();
+  struct stat made {};  // the new file, as created
+  for (int tries = 0;; ++tries) {
+    // Short whatever the screen is called, so that a name near the file
+    // system's limit still leaves room for it.
+    const std::string name = TemporaryName();
+    int fd = -1;
+    {
+      TerminationBlock block;
+      fd = RetryInterrupted([&] {
+        return Sys().openat(folder_.get(), name.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      });
+      if (fd < 0) {
+        const int err = errno;
+        if (err == EEXIST && tries < kMaxTries) continue;
+        FailAsCreating(err, where);
+      }
+      temporary_ = FolderOf(target_) + name;
+      file_ = File(fd, target_);
+      pending_.name = name;
+      pending_.active = true;
+      pending_.slot = AddPendingFile(folder_.get(), name.c_str());
+    }
+    // Only this account may open the new file (0600); the one other holder
+    // can be a run's clean-up, which is about to remove it: then a new name.
+    const bool locked = RetryInterrupted([&] { return Sys().flock(fd, LOCK_EX | LOCK_NB); }) == 0;
+    if (!locked && errno != EWOULDBLOCK) FailErrno(errno, temporary_.c_str(), where);
+    // Another run's clean-up may also have taken the file before it was
+    // locked; then the name is no longer this run's to remove.
+    if (locked) {
+      struct stat by_name {};
+      if (RetryInterrupted([&] { return Sys().fstat(fd, &made); }) != 0) {
+        FailErrno(errno, target_.c_str(), where);
+      }
+      if (RetryInterrupted([&] {
+            return Sys().fstatat(folder_.get(), name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW);
+          }) != 0 &&
+          errno != ENOENT) {
+        FailErrno(errno, temporary_.c_str(), where);
+      }
+      if (SameInode(by_name, made)) break;
+    }
+    pending_.active = false;
+    DropPendingFile(pending_.slot);
+    file_ = File();
+  }
+  if (old != nullptr && (made.st_uid != old->st_uid || made.st_gid != old->st_gid)) {
+    // Root keeps the board account's screen the board account's; others
+    // may not give a file away, and keep what they may.
+    if (RetryInterrupted([&] { return Sys().fchown(file_.fd(), old->st_uid, old->st_gid); }) != 0 &&
+        errno != EPERM) {
+      FailErrno(errno, target_.c_str(), where);
+    }
+  }
+  // The temporary file starts private (0600); give it the screen's mode, or
+  // for a new screen the usual one under the umask. After fchown, which may
+  // clear the set-id bits.
+  const mode_t mode = old != nullptr ? (old->st_mode & 07777) : (0666 & ~CurrentUmask());
+  if (RetryInterrupted([&] { return Sys().fchmod(file_.fd(), mode); }) != 0) {
+    FailErrno(errno, target_.c_str(), where);
+  }
+  return old == nullptr || CopyAttributes(where);
+}
+
+void ReplacementFile::Pending::Drop() {
+  if (!active) return;
+  TerminationBlock block;
+  // Retried by hand: a destructor may not end the run on a break.
+  while (Sys().unlinkat(folder, name.c_str(), 0) != 0 && errno == EINTR) {
+  }
+  active = false;
+  DropPendingFile(slot);
+}
+
+ReplacementFile::Pending::~Pending() { Drop(); }
+
+namespace {
+
+const char* StateName(ReplacementFile::State state) {
+  switch (state) {
+    case ReplacementFile::State::kPlanned:
+      return "planned";
+    case ReplacementFile::State::kBegun:
+      return "begun";
+    case ReplacementFile::State::kWritten:
+      return "written";
+    case ReplacementFile::State::kCommitted:
+      return "committed";
+    case ReplacementFile::State::kAbandoned:
+      return "abandoned";
+  }
+  return "?";
+}
+
+}  // namespace
+
+void ReplacementFile::Expect(State wanted, const char* step) const {
+  if (state_ == wanted && !plan_only_) return;
+  throw std::logic_error(
+      std::string("programming error: ReplacementFile::") + step + " called on a replacement " +
+      (plan_only_ ? "that is a plan only" : StateName(state_)) + ", not " + StateName(wanted));
+}
+
+void ReplacementFile::Begin(CallSite where) {
+  Expect(State::kPlanned, "Begin");
+  state_ = State::kAbandoned;  // until it is through
+  BeginSteps(where);
+  state_ = State::kBegun;
+}
+
+void ReplacementFile::BeginSteps(CallSite where) {
+  if (!in_place_) return;
+  // Held until the close after the sync: another run waits, then writes
+  // its own whole screen, never a mix of the two; for a bounded time, as
+  // any account that may read the screen may hold the lock.
+  LockWithinBound(file_.fd(), target_, where);
+  // From here to the sync a termination waits, so that it cannot cut the
+  // screen short; the old bytes are written over, not cut first. This is
+  // the commit point: what follows is written over the old screen, so a
+  // termination from here on lets the run finish as it would have.
+  writing_.emplace();
+  EnterCommitted();
+}
+
+void ReplacementFile::Sync(CallSite where) {
+  Expect(State::kBegun, "Sync");
+  if (in_place_) throw std::logic_error(target_ + ": Sync of a file rewritten in place");
+  state_ = State::kAbandoned;  // until it is through
+  file_.Sync(where);
+  state_ = State::kWritten;
+}
+
+void ReplacementFile::Commit(CallSite where) {
+  if (state_ == State::kWritten && !plan_only_ && !in_place_) {
+    state_ = State::kAbandoned;  // until it is through
+    PutInPlace(where);
+    return;
+  }
+  Expect(State::kBegun, "Commit");
+  state_ = State::kAbandoned;  // until it is through
+  CommitSteps(where);
+}
+
+void ReplacementFile::CommitSteps(CallSite where) {
+  if (in_place_) {
+    const off_t end = RetryInterrupted([&] { return Sys().lseek(file_.fd(), 0, SEEK_CUR); });
+    if (end < 0) FailErrno(errno, target_.c_str(), where);
+    if (RetryInterrupted([&] { return Sys().ftruncate(file_.fd(), end); }) != 0) {
+      FailErrno(errno, target_.c_str(), where);
+    }
+    file_.Sync(where);
+    state_ = State::kWritten;
+    file_.Close(where);
+    writing_.reset();
+    state_ = State::kCommitted;
+    return;
+  }
+  file_.Sync(where);
+  state_ = State::kWritten;
+  PutInPlace(where);
+}
+
+void ReplacementFile::PutInPlace(CallSite where) {
+  {
+    TerminationBlock block;
+    // Renamed while still open and locked, so that no clean-up takes it.
+    if (RetryInterrupted([&] {
+          return Sys().renameat(folder_.get(), pending_.name.c_str(), folder_.get(), name_.c_str());
+        }) != 0) {
+      FailErrno(errno, target_.c_str(), where);
+    }
+    pending_.active = false;
+    DropPendingFile(pending_.slot);
+    // The commit point: a termination from here on lets the run finish.
+    EnterCommitted();
+    state_ = State::kCommitted;
+  }
+  // The new screen is in place: what follows cannot take it back.
+  try {
+    file_.Close(where);
+  } catch (const Failure&) {
+    Diagnose("warning: " + target_ + ": closing the new " + role_ + " failed");
+  }
+  const std::string folder = FolderOf(target_).empty() ? "." : FolderOf(target_);
+  const int fd = RetryInterrupted(
+      [&] { return Sys().openat(folder_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
+  if (fd < 0) {
+    Diagnose("warning: " + folder +
+             ": cannot open the folder to sync the new name: " + std::strerror(errno));
+    return;
+  }
+  // Some file systems cannot sync a folder (EINVAL); the rename stands anyway.
+  if (RetryInterrupted([&] { return Sys().fsync(fd); }) != 0 && errno != EINVAL) {
+    Diagnose("warning: " + folder + ": syncing the folder failed: " + std::strerror(errno));
+  }
+  Sys().close(fd);
+}
+
+}  // namespace tvx

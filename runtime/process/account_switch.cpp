@@ -1,0 +1,91 @@
+#include "runtime/process/account_switch.h"
+
+#include <cerrno>
+#include <vector>
+
+#include "runtime/accounts/account_lookup.h"
+#include "runtime/accounts/account_names.h"
+#include "runtime/failure/error_number.h"
+#include "runtime/failure/failure.h"
+#include "runtime/kernel/system_calls.h"
+#include "runtime/process/capabilities.h"
+
+namespace tvx {
+namespace {
+
+void StatFolder(const BoardFolder& board, struct stat& st, CallSite where) {
+  // fstatat with an empty name: the folder may be the current one (AT_FDCWD).
+  if (RetryInterrupted([&] { return Sys().fstatat(board.folder.get(), "", &st, AT_EMPTY_PATH); }) !=
+      0) {
+    FailErrno(errno, board.shown.empty() ? "." : board.shown.c_str(), where);
+  }
+}
+
+BoardFolder Open(const std::string& path, Trust trust, CallSite where) {
+  BoardFolder board;
+  board.trust = trust;
+  Walked walked = Walker(trust).WalkFolder(AT_FDCWD, "", path, where);
+  board.asked = path;
+  if (walked.folder_missing == 0) {
+    board.folder = std::move(walked.folder);
+    // As found: a part in another letter case is named as it is on disk.
+    board.shown = walked.shown;
+    board.other_case = walked.other_case;
+    board.through_link = walked.through_link;
+  } else {
+    board.shown = path;
+  }
+  return board;
+}
+
+}  // namespace
+
+BoardFolder OpenBoardFolder(const std::optional<std::string>& folder, CallSite where) {
+  const bool root = Sys().geteuid() == 0;
+  if (!folder) {
+    BoardFolder none;
+    none.trust = root ? Trust::kRootOnly : Trust::kOwnAndRoot;
+    return none;
+  }
+  // As root, Trust::kOwnAndRoot follows root's links only.
+  BoardFolder board = Open(*folder, Trust::kOwnAndRoot, where);
+  NoteBoardFolder(*folder, false);
+  if (!root) return board;
+  if (!board.folder.valid()) {
+    board.trust = Trust::kRootOnly;
+    return board;
+  }
+  struct stat st {};
+  StatFolder(board, st, where);
+  if (st.st_uid == 0) {
+    // Root's board: walked again, every part checked as it is opened.
+    return Open(*folder, Trust::kRootOnly, where);
+  }
+  const Account account = LookUpAccount(st.st_uid, board.shown.empty() ? "." : board.shown, where);
+  const std::string subject = board.shown.empty() ? "." : board.shown;
+  auto refuse = [&](const char* call) {
+    const int err = errno;
+    Fail(ExitStatus::kAccessDenied, subject,
+         "cannot become " + account.name + ", who owns it (" + call + ": " + ErrorText(err) + ")",
+         where);
+  };
+  // The kernel clears the capabilities at setuid unless securebits keep them.
+  ClearKeepingSecurebits();
+  if (RetryInterrupted(
+          [&] { return Sys().setgroups(account.groups.size(), account.groups.data()); }) != 0) {
+    refuse("setgroups");
+  }
+  if (RetryInterrupted([&] { return Sys().setgid(account.group); }) != 0) refuse("setgid");
+  if (RetryInterrupted([&] { return Sys().setuid(st.st_uid); }) != 0) refuse("setuid");
+  NoteBoardFolder(*folder, true);
+  // The folder the run now works in is still that account's.
+  struct stat after {};
+  StatFolder(board, after, where);
+  if (after.st_uid != st.st_uid || Sys().geteuid() != st.st_uid) {
+    Fail(ExitStatus::kAccessDenied, subject, "changed owner while the run became " + account.name,
+         where);
+  }
+  return board;
+}
+
+}  // namespace tvx
