@@ -1,4 +1,8 @@
 #pragma once
+// Room ansi/: the screen as a caller's PC shows it, and the views drawn
+// from its cells. It may include console/ and runtime/files/; generator/
+// (the run's page and picture) and preview/ (tvxshow) include it.
+
 // An ANSI screen as a BBS caller's PC shows it: the 80 by 25 cells of its
 // text screen (a code page 437 character and an attribute each), after the
 // screen's bytes, as the PC console's ANSI driver and a caller's ANSI

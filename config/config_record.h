@@ -1,4 +1,8 @@
 #pragma once
+// Room config/: the TVX.CFG record, its defaults, load and save. It may
+// include runtime/failure/, runtime/files/ and runtime/dos/; tvx's
+// generator/ and tvxcfg's editor/ include it.
+
 // TVX.CFG: one 30-byte record shared by the generator and the editor.
 #include <array>
 #include <cstdint>

@@ -1,4 +1,9 @@
 #pragma once
+// Room console/: the text console and the terminals that show it, the one
+// room besides runtime/files/ that opens for writing (the terminal). It
+// may include runtime/failure/, runtime/kernel/, runtime/output/ and
+// runtime/process/; ansi/, generator/ and editor/ include it.
+
 // The text console: 80 by 25 cells, a cursor and the current attribute,
 // written and read the way a PC text screen and keyboard behave. It knows
 // nothing of real terminals; a Terminal shows it and supplies keys.

@@ -25,7 +25,8 @@ enum Entry : int16_t { kSetDefaults = 1, kOutputName, kTemplateName, kAreaCode, 
 // name), opened, and what was opened. A missing file is 2, anything but a
 // writable regular file 5.
 File OpenConfig(const Walker& walker, struct stat& opened) {
-  Walked walked = walker.OpenFile(AT_FDCWD, "", kConfigFileName, O_RDWR);
+  Walked walked = walker.OpenFile(AT_FDCWD, "", kConfigFileName,
+                                  File::OpenFlags(File::Access::kOpenForWriting));
   File file;
   if (const int err = File::TryOpenReadWrite(walked, file, &opened); err != 0) {
     if (err == EACCES && walked.exists) {

@@ -1,4 +1,8 @@
 #pragma once
+// Room editor/: tvxcfg, the configuration editor. It may include config/,
+// console/ and every room of runtime/; nothing includes it but its main
+// and the tests.
+
 // The configuration editor's whole run: load TVX.CFG, the menu loop with
 // its prompts, and the write-back when something changed.
 #include <functional>

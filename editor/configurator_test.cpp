@@ -19,6 +19,9 @@
 namespace tvx {
 namespace {
 
+// Whether the test has remounted TVX.CFG's file system read-only.
+bool g_remounted = false;
+
 using testing::ReadAll;
 using testing::WriteAll;
 
@@ -416,15 +419,7 @@ TEST(Configurator, WritesOnlyIntoTheFileItRead) {
        kDefaults},
       {"given to another account", true,
        [](Editor& e) { EXPECT_EQ(::chown(e.Path("TVX.CFG").c_str(), kOther, kOther), 0); }, ""},
-      {"its file system remounted read-only", false,
-       [](Editor&) {
-         Sys().fstatvfs = [](int fd, struct statvfs* fs) {
-           const int rc = RealSystemCalls().fstatvfs(fd, fs);
-           fs->f_flag |= ST_RDONLY;
-           return rc;
-         };
-       },
-       ""},
+      {"its file system remounted read-only", false, [](Editor&) { g_remounted = true; }, ""},
       {"a folder renamed over it", false,
        [](Editor& e) {
          ::mkdir(e.Path("folder").c_str(), 0755);
@@ -443,9 +438,18 @@ TEST(Configurator, WritesOnlyIntoTheFileItRead) {
     e.Keys({kEnd, kUp, kEnter});
     e.Type("215\r");
     e.Keys({kEnd, kEnter});
-    const SystemCalls saved = Sys();
-    EXPECT_EQ(e.Run(), 5) << c.name;
-    Sys() = saved;
+    // Its file system, as fstatvfs tells it: read-only once remounted.
+    g_remounted = false;
+    SystemCalls calls = RealSystemCalls();
+    calls.fstatvfs = [](int fd, struct statvfs* fs) {
+      const int rc = RealSystemCalls().fstatvfs(fd, fs);
+      if (g_remounted) fs->f_flag |= ST_RDONLY;
+      return rc;
+    };
+    {
+      const ScopedSystemCalls scoped(calls);
+      EXPECT_EQ(e.Run(), 5) << c.name;
+    }
     EXPECT_EQ(ReadAll(e.Path("own")), own) << c.name;
     struct stat st {};
     ::lstat(e.Path("TVX.CFG").c_str(), &st);

@@ -127,7 +127,7 @@ int FailureOf(void (*body)()) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_data = data;
   g_size = size;
-  tvx::Sys() = kMemory;
+  const tvx::ScopedSystemCalls memory(kMemory);
 
   // TVX.CFG: 30 bytes or failure 100; a record survives decoding whole.
   const int config_failure = FailureOf([] {
@@ -167,6 +167,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (census.LocalCount + census.DistantCount != census.TotalUsers) std::abort();
   if (census.TotalUsers > std::max<int64_t>(records - 1, 0)) std::abort();
 
-  tvx::Sys() = tvx::RealSystemCalls();
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,9 +83,9 @@ class ListCensus : public ::testing::TestWithParam<bool> {
         return MAP_FAILED;
       };
     }
-    Sys() = calls_;
+    scoped_.emplace(calls_);
   }
-  void TearDown() override { Sys() = RealSystemCalls(); }
+  void TearDown() override { scoped_.reset(); }
 
   // Counts a list of users (record 0 first) written to a file.
   int Count(const std::string& bytes, Census& census, CensusWindows windows = {}) {
@@ -100,6 +101,7 @@ class ListCensus : public ::testing::TestWithParam<bool> {
   }
 
   SystemCalls calls_ = RealSystemCalls();
+  std::optional<ScopedSystemCalls> scoped_;  // calls_, in force while a test runs
   testing::TempDir dir_;
 };
 
@@ -144,7 +146,8 @@ TEST_P(ListCensus, CountsAcrossWindowsAsTheRecordsSay) {
     }
     return RealSystemCalls().madvise(address, length, advice);
   };
-  Sys() = calls_;
+  scoped_.reset();
+  scoped_.emplace(calls_);
   for (const CensusWindows windows :
        {CensusWindows{6 * 4096, 3 * 4096}, CensusWindows{48 * 4096, 16 * 4096, 0},
         CensusWindows{48 * 4096, 16 * 4096, 48 * 4096}}) {
@@ -248,7 +251,7 @@ TEST(ListCensusCutShort, ABusErrorIsAShortRecord) {
   File file;
   ASSERT_EQ(File::TryOpenReadWrite(dir / "USER.LST", file), 0);
   list_fd = file.fd();
-  Sys() = calls;
+  std::optional<ScopedSystemCalls> scoped(std::in_place, calls);
   int number = 0;
   try {
     // Windows of a few pages: the cut leaves the later ones past the end.
@@ -256,7 +259,7 @@ TEST(ListCensusCutShort, ABusErrorIsAShortRecord) {
   } catch (const Failure& f) {
     number = f.number();
   }
-  Sys() = RealSystemCalls();
+  scoped.reset();
   EXPECT_EQ(number, 100);
 }
 
@@ -331,12 +334,13 @@ TEST(ListCensusWhileWritten, CountsEachRecordOnceOrSaysTheListKeptChanging) {
     Settling::sizes = c.sizes;
     Settling::next = 0;
     Settling::pauses = 0;
-    const SystemCalls saved = Sys();
-    Sys().fstat = Settling::Fstat;
-    Sys().nanosleep = Settling::Pause;
+    SystemCalls calls = Sys();
+    calls.fstat = Settling::Fstat;
+    calls.nanosleep = Settling::Pause;
+    std::optional<ScopedSystemCalls> scoped(std::in_place, calls);
     File file;  // its open's look at the size is the first
     if (File::TryOpenReadWrite(dir / "USER.LST", file) != 0) {
-      Sys() = saved;
+      scoped.reset();
       FAIL() << c.name << ": USER.LST does not open";
     }
     int failure = 0;
@@ -348,7 +352,7 @@ TEST(ListCensusWhileWritten, CountsEachRecordOnceOrSaysTheListKeptChanging) {
       failure = f.number();
       reason = f.reason();
     }
-    Sys() = saved;
+    scoped.reset();
     EXPECT_EQ(failure, c.failure) << c.name;
     if (c.failure == 0) {
       EXPECT_EQ(census.TotalUsers, c.total) << c.name;  // after a failure: no census

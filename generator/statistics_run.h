@@ -1,4 +1,8 @@
 #pragma once
+// Room generator/: tvx, the statistics run. It may include config/,
+// console/, ansi/ and every room of runtime/; nothing includes it but its
+// main and the tests.
+
 #include <optional>
 #include <string>
 #include <string_view>

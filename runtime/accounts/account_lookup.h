@@ -1,4 +1,9 @@
 #pragma once
+// Room runtime/accounts/: an account's name, group and groups. It may
+// include runtime/failure/ and runtime/kernel/; runtime/files/ (for the
+// names in its messages), runtime/process/ and the programs may include
+// it.
+
 // The account of a uid, for the switch of a run started as root: its
 // name, its group and its supplementary groups.
 //

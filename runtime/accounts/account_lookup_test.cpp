@@ -103,17 +103,20 @@ TEST(AccountLookup, ReadsTheFilesWhenNsswitchPutsThemFirst) {
                {"/etc/passwd", dir / "passwd"},
                {"/etc/group", dir / "group"}};
     g_nss_calls = 0;
-    const SystemCalls saved = Sys();
-    Sys().openat = ServedOpenat;
-    Sys().getpwuid_r = NoEntry;
-    const std::optional<Account> found = AccountFromFiles(c.uid);
+    SystemCalls calls = RealSystemCalls();
+    calls.openat = ServedOpenat;
+    calls.getpwuid_r = NoEntry;
+    std::optional<Account> found;
     int failure = 0;
-    try {
-      LookUpAccount(c.uid, "board");
-    } catch (const Failure& f) {
-      failure = f.number();
+    {
+      const ScopedSystemCalls scoped(calls);
+      found = AccountFromFiles(c.uid);
+      try {
+        LookUpAccount(c.uid, "board");
+      } catch (const Failure& f) {
+        failure = f.number();
+      }
     }
-    Sys() = saved;
     ASSERT_EQ(found.has_value(), c.answered) << c.name;
     // NSS is asked exactly when the files do not answer.
     EXPECT_EQ(g_nss_calls, c.answered ? 0 : 1) << c.name;

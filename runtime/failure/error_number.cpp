@@ -7,7 +7,6 @@
 #include <string>
 
 #include "runtime/failure/failure.h"
-#include "runtime/kernel/system_calls.h"
 
 namespace tvx {
 namespace {

@@ -1,4 +1,8 @@
 #pragma once
+// Room runtime/failure/: what ends a run, its failure number and exit
+// status, its cause and where it was raised. It includes no other room;
+// every room and program may include it.
+
 // The cause of a run's end, carried to main, which reports it in one place.
 #include <cstdint>
 #include <exception>

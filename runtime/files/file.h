@@ -1,5 +1,5 @@
 #pragma once
-// An open file descriptor with the transfer rules of both programs: EINTR is
+// An open file descriptor with the transfer rules of the programs: EINTR is
 // retried, short transfers are continued, and every failure is raised with
 // its failure number at the caller's site.
 #include <fcntl.h>

@@ -1,5 +1,13 @@
 #pragma once
-// The one walker of every path of the board. A path is resolved once, part
+// Room runtime/files/: every file the programs open, walk to, read and
+// write, with the folder's rules, durability and clean-up: the walk and its
+// link rules, folder listings, File, the replacement of a file, the
+// appended line, the bounded lock, the hard-link rule, room on the disk and
+// buffered writing. It may include runtime/failure/, runtime/kernel/,
+// runtime/output/ and runtime/accounts/; runtime/process/, runtime/dos/
+// and the programs may include it. No other room opens a file for writing.
+
+// The walker of the board's paths. A path is resolved once, part
 // by part, from a folder descriptor: each part is opened (O_PATH,
 // O_NOFOLLOW) relative to the folder before it and checked by fstat of
 // what was opened, so what is checked is what is used next, and a name

@@ -101,7 +101,7 @@ TEST(PathWalk, EachWalkEndsWhereAndAsTheTreeSays) {
     return -1;
   };
   for (const bool one_call : {true, false}) {
-    const testing::ScopedSystemCalls scoped(one_call ? RealSystemCalls() : part_by_part);
+    const ScopedSystemCalls scoped(one_call ? RealSystemCalls() : part_by_part);
     for (const Case& c : cases) {
       const std::string what = std::string(one_call ? "" : "part by part: ") + c.path +
                                (c.want == kLook   ? " looked at"
@@ -182,7 +182,7 @@ class FakeOwners {
     };
     return calls;
   }
-  testing::ScopedSystemCalls scoped_;
+  ScopedSystemCalls scoped_;
 };
 
 // The message of the failure a walk ends with, or "" when it ends.
@@ -285,7 +285,7 @@ Walked WalkCounting(const Walker& walker, const std::string& path) {
     if (folder == AT_FDCWD || name[0] == '/') ++g_opens;
     return RealSystemCalls().openat2(folder, name, how);
   };
-  const testing::ScopedSystemCalls scoped(calls);
+  const ScopedSystemCalls scoped(calls);
   return walker.Walk(AT_FDCWD, "", path);
 }
 
@@ -370,7 +370,7 @@ TEST(PathWalk, AKernelWithoutOpenat2IsAskedOnceARun) {
     errno = ENOSYS;
     return -1;
   };
-  const testing::ScopedSystemCalls scoped(calls);
+  const ScopedSystemCalls scoped(calls);
   WalkCache cache;
   const Walker walker(Trust::kOwnAndRoot, &cache);
   EXPECT_EQ(walker.WalkFolder(AT_FDCWD, "", dir / "bbs/").shown, dir / "bbs/");

@@ -170,11 +170,14 @@ TEST(ReplacementFile, AHeldLockIsWaitedForABoundedTimeAndItsHolderNamed) {
     LockSeam::release_after = release_after;
     LockSeam::holder = ::open((dir / "screen").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(LockSeam::holder, LOCK_EX), 0);
-    const SystemCalls saved = Sys();
-    Sys().nanosleep = LockSeam::Pause;
+    SystemCalls calls = Sys();
+    calls.nanosleep = LockSeam::Pause;
     std::string reason;
-    const int failure = Replace(dir / "screen", "new", reason);
-    Sys() = saved;
+    int failure = 0;
+    {
+      const ScopedSystemCalls scoped(calls);
+      failure = Replace(dir / "screen", "new", reason);
+    }
     if (LockSeam::holder >= 0) ::close(LockSeam::holder);
     if (release_after > 0) {
       EXPECT_EQ(failure, 0) << reason;

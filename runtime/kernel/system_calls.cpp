@@ -56,7 +56,12 @@ bool RetryAfter(int err) {
   return true;
 }
 
-SystemCalls& Sys() { return g_table; }
+const SystemCalls& Sys() { return g_table; }
+
+ScopedSystemCalls::ScopedSystemCalls(const SystemCalls& calls) : saved_(g_table) {
+  g_table = calls;
+}
+ScopedSystemCalls::~ScopedSystemCalls() { g_table = saved_; }
 const SystemCalls& RealSystemCalls() { return kReal; }
 
 }  // namespace tvx

@@ -1,5 +1,10 @@
 #pragma once
-// Every file-system and account call of both programs goes through this
+// Room runtime/kernel/: the system-call table, descriptors, small files
+// read line by line, and the signal handlers with the state they share.
+// It may include runtime/failure/; every room above it may include it, and
+// only tests replace the table (ScopedSystemCalls).
+
+// Every file-system and account call of the programs goes through this
 // table, so that tests can make any call fail, or raise a signal, at a
 // chosen moment. (The signal handlers call unlinkat directly: they may not
 // go through a table that a test has replaced.)
@@ -78,9 +83,24 @@ inline constexpr int kSystemCallCount = 0 TVX_SYSTEM_CALLS(TVX_SYSTEM_CALL_ONE);
 #undef TVX_SYSTEM_CALL_ONE
 
 // The table in force; starts as the real system calls.
-SystemCalls& Sys();
+const SystemCalls& Sys();
 // The real system calls, for a test to fall back on.
 const SystemCalls& RealSystemCalls();
+
+// For tests only (a test of the layout holds the programs to it): calls put
+// in force for its lifetime, and the table before it back on every way out
+// of the scope, a failed assertion's included. The one way to change the
+// table.
+class ScopedSystemCalls {
+ public:
+  explicit ScopedSystemCalls(const SystemCalls& calls);
+  ~ScopedSystemCalls();
+  ScopedSystemCalls(const ScopedSystemCalls&) = delete;
+  ScopedSystemCalls& operator=(const ScopedSystemCalls&) = delete;
+
+ private:
+  SystemCalls saved_;
+};
 
 // After a call failed: whether it was interrupted and is to be made again.
 // A call interrupted by a break ends the run instead, with status 255 and

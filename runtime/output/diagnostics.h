@@ -1,4 +1,9 @@
 #pragma once
+// Room runtime/output/: lines on the standard streams, the held output of
+// -q, the report of a run's end and the common command line. It may
+// include runtime/failure/ and runtime/kernel/; the rooms above it and the
+// programs may include it.
+
 // Lines on standard error that name the program: warnings, and the cause
 // that goes with a failure. The report line itself stays on standard
 // output (run_reported.h).

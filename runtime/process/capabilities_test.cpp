@@ -63,11 +63,12 @@ uid_t FakeGeteuid() { return g_kernel.euid; }
 // Runs SettleCapabilities on kernel; the failure's reason, "" for none.
 std::string Settle(const FakeKernel& kernel) {
   g_kernel = kernel;
-  const SystemCalls saved = Sys();
-  Sys().capget = FakeCapget;
-  Sys().capset = FakeCapset;
-  Sys().prctl = FakePrctl;
-  Sys().geteuid = FakeGeteuid;
+  SystemCalls calls = Sys();
+  calls.capget = FakeCapget;
+  calls.capset = FakeCapset;
+  calls.prctl = FakePrctl;
+  calls.geteuid = FakeGeteuid;
+  const ScopedSystemCalls scoped(calls);
   std::string reason;
   try {
     SettleCapabilities();
@@ -75,7 +76,6 @@ std::string Settle(const FakeKernel& kernel) {
     EXPECT_EQ(f.number(), 5);
     reason = f.reason();
   }
-  Sys() = saved;
   return reason;
 }
 

@@ -64,11 +64,11 @@ const char* OpName(Op op) {
 FaultInjector::FaultInjector(Fault fault, Fault second) : faults_{fault, second} {
   g_active = this;
   g_base = Sys();
-  Sys() = kFaulty;
+  faulty_.emplace(kFaulty);
 }
 
 FaultInjector::~FaultInjector() {
-  Sys() = g_base;
+  faulty_.reset();
   g_active = nullptr;
 }
 

@@ -5,6 +5,7 @@
 // call of any operation. It wraps the table in force when it is made, so a
 // test may put in calls of its own first.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,19 +31,6 @@ struct Fault {
   int nth = 0;  // 0: no fault, only counting; -1: every call of op
   int err = 0;
   int signal = 0;
-};
-
-// Puts a table in force for its lifetime, and the table before it back on
-// every way out of the scope, a failed assertion's included.
-class ScopedSystemCalls {
- public:
-  explicit ScopedSystemCalls(const SystemCalls& calls) : saved_(Sys()) { Sys() = calls; }
-  ~ScopedSystemCalls() { Sys() = saved_; }
-  ScopedSystemCalls(const ScopedSystemCalls&) = delete;
-  ScopedSystemCalls& operator=(const ScopedSystemCalls&) = delete;
-
- private:
-  SystemCalls saved_;
 };
 
 class FaultInjector {
@@ -73,6 +61,7 @@ class FaultInjector {
   Fault faults_[2];
   const Fault* hit_ = nullptr;
   bool fired_ = false;
+  std::optional<ScopedSystemCalls> faulty_;  // the wrapping table, in force for its lifetime
 };
 
 }  // namespace tvx::testing

@@ -1,0 +1,157 @@
+// The layout as docs/development.md's table lays it down: every #include of
+// the programs' code goes to its own room or to one its row names; no file
+// is opened for writing outside runtime/files/ (but for the terminal and the
+// standard descriptors); only tests replace the system-call table; and each
+// room's main header opens with a paragraph that names the rooms it may
+// include.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kSource = TVX_SOURCE_DIR;
+
+std::string Read(const std::string& path) {
+  std::ifstream in(kSource + "/" + path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Room {
+  std::string main_header;
+  std::set<std::string> may_include;
+  bool all_runtime = false;  // "every room of `runtime/`"
+};
+
+// The rows of the table under "## Layout": room, main header, what it
+// owns, what it may include ("every room of `runtime/`" for all of them).
+std::map<std::string, Room> Rooms() {
+  const std::string page = Read("docs/development.md");
+  const size_t from = page.find("\n## Layout\n");
+  const std::string section = page.substr(from, page.find("\n## ", from + 1) - from);
+  std::map<std::string, Room> rooms;
+  std::vector<std::string> runtime_rooms;
+  std::map<std::string, std::string> may;
+  std::istringstream lines(section);
+  const std::regex row(R"(^\| `([^`]+)` \| `([^`]+)` \|[^|]*\|([^|]*)\|$)");
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (!std::regex_match(line, m, row)) continue;
+    rooms[m[1]].main_header = m[2];
+    may[m[1]] = m[3];
+    if (std::string(m[1]).starts_with("runtime/")) runtime_rooms.push_back(m[1]);
+  }
+  for (auto& [name, room] : rooms) {
+    const std::string& text = may[name];
+    const std::regex named("`([^`]+/)`");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), named);
+         it != std::sregex_iterator(); ++it) {
+      room.may_include.insert((*it)[1]);
+    }
+    if (text.find("every room of `runtime/`") != std::string::npos) {
+      room.all_runtime = true;
+      room.may_include.insert(runtime_rooms.begin(), runtime_rooms.end());
+      room.may_include.erase("runtime/");
+    }
+  }
+  return rooms;
+}
+
+// The room a path is in: the longest room that starts it; "" for none.
+std::string RoomOf(const std::map<std::string, Room>& rooms, const std::string& path) {
+  std::string found;
+  for (const auto& [name, room] : rooms) {
+    if (path.starts_with(name) && name.size() > found.size()) found = name;
+  }
+  return found;
+}
+
+// The programs' own sources in the rooms, tests left out.
+std::vector<std::string> Sources(const std::map<std::string, Room>& rooms) {
+  std::vector<std::string> sources;
+  for (const auto& [name, room] : rooms) {
+    for (const auto& entry : std::filesystem::directory_iterator(kSource + "/" + name)) {
+      const std::string file = entry.path().filename();
+      if (!entry.is_regular_file() || file.ends_with("_test.cpp")) continue;
+      if (file.ends_with(".cpp") || file.ends_with(".h")) sources.push_back(name + file);
+    }
+  }
+  return sources;
+}
+
+TEST(Layout, EveryIncludeGoesWhereTheTableLetsIt) {
+  const std::map<std::string, Room> rooms = Rooms();
+  ASSERT_GE(rooms.size(), 10u) << "docs/development.md has no layout table";
+  const std::regex include(R"re(#include "([^"]+)")re");
+  int checked = 0;
+  for (const std::string& source : Sources(rooms)) {
+    const std::string own = RoomOf(rooms, source);
+    const std::string text = Read(source);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), include);
+         it != std::sregex_iterator(); ++it) {
+      const std::string target = RoomOf(rooms, (*it)[1]);
+      ++checked;
+      EXPECT_TRUE(target == own || rooms.at(own).may_include.count(target) != 0)
+          << source << " includes " << (*it)[1] << " (room " << (target.empty() ? "none" : target)
+          << "), which " << own << " may not";
+    }
+  }
+  EXPECT_GT(checked, 100);
+}
+
+TEST(Layout, OnlyTheFilesRoomOpensFilesForWriting) {
+  const std::map<std::string, Room> rooms = Rooms();
+  const std::regex writing(
+      R"(\bO_(WRONLY|RDWR|CREAT|TRUNC|APPEND)\b|\bfopen\b|\bofstream\b|\bcreat\()");
+  for (const std::string& source : Sources(rooms)) {
+    const std::string room = RoomOf(rooms, source);
+    if (room == "runtime/files/" || room == "console/" ||
+        source == "runtime/process/standard_descriptors.cpp") {
+      continue;
+    }
+    std::istringstream lines(Read(source));
+    int number = 0;
+    for (std::string line; std::getline(lines, line);) {
+      ++number;
+      if (line.find("//") != std::string::npos) line.erase(line.find("//"));
+      EXPECT_FALSE(std::regex_search(line, writing))
+          << source << ":" << number << " opens for writing outside runtime/files/: " << line;
+    }
+  }
+}
+
+TEST(Layout, OnlyTestsReplaceTheSystemCallTable) {
+  for (const std::string& source : Sources(Rooms())) {
+    if (source == "runtime/kernel/system_calls.h" || source == "runtime/kernel/system_calls.cpp") {
+      continue;
+    }
+    EXPECT_EQ(Read(source).find("ScopedSystemCalls"), std::string::npos) << source;
+  }
+}
+
+TEST(Layout, EachMainHeaderNamesWhatItsRoomMayInclude) {
+  for (const auto& [name, room] : Rooms()) {
+    if (!room.main_header.ends_with(".h")) continue;
+    const std::string text = Read(name + room.main_header);
+    ASSERT_TRUE(text.starts_with("#pragma once\n// ")) << name << room.main_header;
+    const std::string paragraph = text.substr(0, text.find("\n\n"));
+    EXPECT_NE(paragraph.find("Room " + name), std::string::npos) << name << room.main_header;
+    for (const std::string& other : room.may_include) {
+      const std::string named =
+          room.all_runtime && other.starts_with("runtime/") ? "runtime/" : other;
+      EXPECT_NE(paragraph.find(named), std::string::npos)
+          << name << room.main_header << " does not name " << named;
+    }
+  }
+}
+
+}  // namespace
