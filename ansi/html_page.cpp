@@ -40,13 +40,10 @@ std::string HtmlPage(const CellMemory& cells, const std::string& title) {
       ".screen { font: 16px/1 \"DejaVu Sans Mono\", monospace; white-space: pre; }\n"
       ".screen div { height: 1em; }\n"
       ".screen span { display: inline-block; width: 1ch; height: 1em; overflow: hidden; }\n";
-  // Written with snprintf: GCC 12 at -O3 warns falsely (-Wrestrict) of the
-  // temporaries of a chain of + here.
   for (int i = 0; i < 16; ++i) {
-    char rules[96];
-    std::snprintf(rules, sizeof rules, ".f%d { color: %s; }\n.b%d { background: %s; }\n", i,
-                  kPalette[i], i, kPalette[i]);
-    page += rules;
+    const std::string n = std::to_string(i);
+    page += ".f" + n + " { color: " + kPalette[i] + "; }\n.b" + n +
+            " { background: " + kPalette[i] + "; }\n";
   }
   // No text between the rows: in a white-space: pre block it would be a
   // row of its own.

@@ -162,13 +162,8 @@ TEST(Configurator, SendsLittle) {
 }
 
 // The top or bottom of the menu box: two corners and 20 lines between.
-// Built in place: a literal joined with + to a temporary string gets a false
-// -Wrestrict from GCC 12 in Release builds (inside libstdc++'s char_traits.h).
 std::string BoxEdge(char left, char right) {
-  std::string edge(22, '\xC4');
-  edge.front() = left;
-  edge.back() = right;
-  return edge;
+  return std::string(1, left) + std::string(20, '\xC4') + std::string(1, right);
 }
 
 TEST(Configurator, PaintsTheScreenOfEveryPass) {

@@ -37,21 +37,14 @@ std::string IsoTime(std::time_t when) {
   ::localtime_r(&when, &local);
   char text[40];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-  // +0100: the offset takes a colon in ISO 8601's extended form. Joined
-  // from its two halves: GCC 12 at -O3 warns falsely (-Wrestrict) of an
-  // insert into the string.
-  const std::string_view whole(text);
-  if (whole.size() < 5) return std::string(whole);
-  std::string iso(whole.substr(0, whole.size() - 2));
-  iso += ':';
-  iso += whole.substr(whole.size() - 2);
+  // +0100: the offset takes a colon in ISO 8601's extended form.
+  std::string iso(text);
+  if (iso.size() >= 5) iso.insert(iso.size() - 2, ":");
   return iso;
 }
 
 std::string FiguresJson(const Census& census, const AreaCodeCounts& codes,
                         std::string_view area_code, const std::string& time) {
-  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) of
-  // the temporaries of a chain of +.
   std::string json = "{\"version\":";
   json += std::to_string(kFiguresVersion);
   json += ",\"time\":\"";

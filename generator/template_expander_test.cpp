@@ -41,10 +41,7 @@ TEST(TemplateExpander, ReplacesEveryCodeOfTheTable) {
     const std::string name(code.code.data(), 2);
     const auto it = expected.find(name);
     ASSERT_NE(it, expected.end()) << "no expected text for |" << name;
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "<|" + name at -O3.
-    std::string input = "<|";
-    input += name;
-    input += '>';
+    const std::string input = "<|" + name + ">";
     EXPECT_EQ(Expand(input), "<" + it->second + ">") << input;
   }
 }

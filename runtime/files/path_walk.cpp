@@ -334,8 +334,7 @@ Walked Walker::Resolve(int from, std::string_view from_shown, std::string_view p
       owned = Descriptor(OpenPath(AT_FDCWD, "/"));
       if (!owned.valid()) FailErrno(errno, "/", where);
       cur = owned.get();
-      shown.clear();
-      shown.push_back('/');  // not = "/": GCC 12 -O3 warns falsely there (-Wrestrict)
+      shown = "/";
     }
     // The folder the walk starts from, unless it was checked when a walk of
     // this run opened it.
@@ -363,8 +362,7 @@ Walked Walker::Resolve(int from, std::string_view from_shown, std::string_view p
       owned = Descriptor(OpenPath(AT_FDCWD, "/"));
       if (!owned.valid()) FailErrno(errno, "/", where);
       cur = owned.get();
-      shown.clear();
-      shown.push_back('/');  // not = "/": GCC 12 -O3 warns falsely there (-Wrestrict)
+      shown = "/";
     }
     PushParts(next, pending);
   };
