@@ -8,7 +8,7 @@
 #include "editor/light_bar.h"
 #include "editor/logo.h"
 #include "editor/uncrunch.h"
-#include "runtime/accounts/account_names.h"
+#include "runtime/accounts/access_messages.h"
 #include "runtime/dos/dos_path.h"
 #include "runtime/failure/error_number.h"
 #include "runtime/failure/failure.h"

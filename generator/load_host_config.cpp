@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "generator/open_input.h"
-#include "runtime/accounts/account_names.h"
+#include "runtime/accounts/access_messages.h"
 #include "runtime/dos/short_string.h"
 #include "runtime/failure/failure.h"
 #include "runtime/files/file.h"

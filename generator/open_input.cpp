@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "generator/host_paths.h"
-#include "runtime/accounts/account_names.h"
+#include "runtime/accounts/access_messages.h"
 #include "runtime/failure/failure.h"
 #include "runtime/output/diagnostics.h"
 

@@ -25,7 +25,7 @@
 #include "generator/open_input.h"
 #include "generator/template_codes.h"
 #include "generator/template_expander.h"
-#include "runtime/accounts/account_names.h"
+#include "runtime/accounts/account_lookup.h"
 #include "runtime/dos/dos_path.h"
 #include "runtime/failure/failure.h"
 #include "runtime/files/appended_line.h"

@@ -1,6 +1,7 @@
 #include "runtime/accounts/account_lookup.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 
 #include <algorithm>
@@ -81,7 +82,61 @@ bool FilesFirst() {
          databases[1].first;
 }
 
+// The name of the entry with id in file (passwd or group), read as the
+// files module reads it; nullopt when the files may not answer.
+template <typename Line, typename Parse>
+std::optional<std::string> NameFromFile(const char* file, unsigned long id, Parse parse,
+                                        unsigned long Line::*key) {
+  if (!FilesFirst()) return std::nullopt;
+  std::optional<std::string> name;
+  bool parsed = true;
+  const bool read = EachLine(file, [&](std::string_view line) {
+    Line entry;
+    const LineKind kind = parse(line, entry);
+    if (kind == LineKind::kSkipped) return true;
+    if (kind == LineKind::kUnparsed) {
+      parsed = false;
+      return false;
+    }
+    if (entry.*key != id) return true;
+    name = std::string(entry.name);
+    return false;
+  });
+  if (!read || !parsed) return std::nullopt;
+  return name;
+}
+
 }  // namespace
+
+std::string AccountName(uid_t uid) {
+  if (auto name = NameFromFile<PasswdLine>("/etc/passwd", uid, ParsePasswdLine, &PasswdLine::uid)) {
+    return *name;
+  }
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (Sys().getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr) {
+    return found->pw_name;
+  }
+  return "uid " + std::to_string(uid);
+}
+
+std::string GroupName(gid_t gid) {
+  if (auto name = NameFromFile<GroupLine>("/etc/group", gid, ParseGroupLine, &GroupLine::gid)) {
+    return *name;
+  }
+  group entry{};
+  group* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (Sys().getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr) {
+    return found->gr_name;
+  }
+  return "gid " + std::to_string(gid);
+}
+
+namespace {}  // namespace
 
 LineKind ParsePasswdLine(std::string_view line, PasswdLine& out) {
   if (line.find('\0') != std::string_view::npos) return LineKind::kUnparsed;

@@ -32,6 +32,12 @@ struct Account {
   std::vector<gid_t> groups;  // supplementary, the account's group among them
 };
 
+// The name of uid, or of gid, for messages: from the files where they
+// answer (as for the account), else from NSS; "uid N" or "gid N" when
+// there is no entry or the look-up fails.
+std::string AccountName(uid_t uid);
+std::string GroupName(gid_t gid);
+
 // From the files alone; nullopt when they may not answer (see above).
 std::optional<Account> AccountFromFiles(uid_t uid);
 

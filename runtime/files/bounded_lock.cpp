@@ -11,7 +11,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "runtime/accounts/account_names.h"
+#include "runtime/accounts/account_lookup.h"
 #include "runtime/failure/error_number.h"
 #include "runtime/failure/failure.h"
 #include "runtime/files/folder_listing.h"

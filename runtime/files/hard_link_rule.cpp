@@ -1,6 +1,6 @@
 #include "runtime/files/hard_link_rule.h"
 
-#include "runtime/accounts/account_names.h"
+#include "runtime/accounts/account_lookup.h"
 #include "runtime/failure/failure.h"
 #include "runtime/kernel/system_calls.h"
 

@@ -7,7 +7,7 @@
 #include <climits>
 #include <vector>
 
-#include "runtime/accounts/account_names.h"
+#include "runtime/accounts/account_lookup.h"
 #include "runtime/failure/error_number.h"
 #include "runtime/failure/failure.h"
 #include "runtime/files/folder_listing.h"

@@ -166,6 +166,14 @@ class FakeOwners {
       *found = nullptr;
       return 0;
     };
+    // Nor from the machine's account files: NSS, above, answers.
+    calls.openat = [](int folder, const char* name, int flags, mode_t mode) {
+      if (std::string_view(name) == "/etc/nsswitch.conf") {
+        errno = ENOENT;
+        return -1;
+      }
+      return RealSystemCalls().openat(folder, name, flags, mode);
+    };
     calls.fstat = [](int fd, struct stat* st) {
       const int rc = RealSystemCalls().fstat(fd, st);
       if (rc == 0) Rewrite(st);

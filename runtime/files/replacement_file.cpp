@@ -13,7 +13,7 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "runtime/accounts/account_names.h"
+#include "runtime/accounts/access_messages.h"
 #include "runtime/failure/error_number.h"
 #include "runtime/failure/failure.h"
 #include "runtime/files/bounded_lock.h"

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "runtime/accounts/access_messages.h"
 #include "runtime/accounts/account_lookup.h"
-#include "runtime/accounts/account_names.h"
 #include "runtime/failure/error_number.h"
 #include "runtime/failure/failure.h"
 #include "runtime/kernel/system_calls.h"

@@ -1,38 +1,15 @@
-#include "runtime/accounts/account_names.h"
+#include "runtime/accounts/access_messages.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 
 #include <climits>
 #include <cstdio>
 #include <vector>
 
+#include "runtime/accounts/account_lookup.h"
 #include "runtime/kernel/system_calls.h"
 
 namespace tvx {
-
-std::string AccountName(uid_t uid) {
-  passwd entry{};
-  passwd* found = nullptr;
-  std::vector<char> buffer(16384);
-  if (Sys().getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
-      found != nullptr) {
-    return found->pw_name;
-  }
-  return "uid " + std::to_string(uid);
-}
-
-std::string GroupName(gid_t gid) {
-  group entry{};
-  group* found = nullptr;
-  std::vector<char> buffer(16384);
-  if (Sys().getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
-      found != nullptr) {
-    return found->gr_name;
-  }
-  return "gid " + std::to_string(gid);
-}
 
 std::string ShellWord(const std::string& path) {
   const bool plain = !path.empty() && path.find_first_not_of(

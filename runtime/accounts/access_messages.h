@@ -1,15 +1,12 @@
 #pragma once
-// Account and group names for messages, looked up through the call table;
-// "uid N" or "gid N" when there is no entry or the look-up fails.
+// What the messages about access say: why an account may not write a file,
+// what to do about it, and paths as a sysop types them.
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
 
 namespace tvx {
-
-std::string AccountName(uid_t uid);
-std::string GroupName(gid_t gid);
 
 // Why the run's account may not open a file as st describes it for
 // writing ("the run is bbs's and the file root's, mode 0644"), for the line
