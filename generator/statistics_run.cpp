@@ -310,6 +310,284 @@ void ExpandTemplate(File& source, Sink& out, TemplateExpander& expander) {
   expander.Finish(out);
 }
 
+// One run, as the steps it takes; the check takes the same steps, and
+// differs from the run only in its flags (CheckReport) and in the end:
+// it says each file's plan where the run writes them.
+class OneRun {
+ public:
+  OneRun(Console& console, HostPaths& paths, BoardFolder board, RunMode mode,
+         const FigureFiles& figure_files)
+      : console_(console),
+        paths_(paths),
+        board_(std::move(board)),
+        figure_files_(figure_files),
+        walker_(board_.trust, &folders_),
+        report_(console, mode) {}
+
+  bool check() const { return report_.on(); }
+  const std::string& written() const { return written_; }
+  const std::string& figures() const { return figures_; }
+
+  // The banner, then CONFIG.BBS, TVX.CFG and USER.LST.
+  void ReadBoard() {
+    console_.SetTextColor(15);
+    console_.WriteLine("Tolvane v1.50 by Darvik of <Zelk>");
+    if (check()) {
+      const uid_t self = Sys().geteuid();
+      report_.Say("Runs as", AccountName(self) + " (uid " + std::to_string(self) + ")" +
+                                 (board_.trust == Trust::kRootOnly
+                                      ? ", trusting only root's folders, links and files"
+                                      : ""));
+    }
+    // The board's folder, held for the walks to come: the data and screen
+    // folders are often below it.
+    if (board_.asked.starts_with("/") && !board_.through_link) {
+      board_.folder = folders_.Keep(std::move(board_.folder), board_.asked, board_.shown,
+                                    board_.other_case, board_.trust);
+    }
+    dirs_ = LoadHostConfig(console_, paths_, board_, walker_, report_.access());
+    report_.Found("CONFIG.BBS", dirs_.ConfigShown, dirs_.ConfigOtherCase,
+                  paths_.bbs_dir().empty() ? "BBSDIR unset: the current folder" : "from BBSDIR");
+    board_.folder.Reset();
+    paths_.LearnHostFolders({dirs_.DataDir, dirs_.ScreenDir});
+    if (const std::string drives = paths_.Drives(); !drives.empty()) report_.Say("Drives", drives);
+    config_ = LoadConfig(console_, walker_, report_);
+    user_list_ = OpenUserList(console_, paths_, walker_, dirs_, report_);
+  }
+
+  // The screen and the template, walked; the screen may be none of the
+  // inputs.
+  void WalkScreen() {
+    // A screen folder on a drive nothing maps is a folder that is not there.
+    const std::optional<std::string> screen_path =
+        paths_.Resolve(dirs_.ScreenDir, config_.record.OutputName.view());
+    screen_how_ = paths_.last_how();
+    const std::optional<std::string> template_path =
+        paths_.Resolve(dirs_.ScreenDir, config_.record.TemplateName.view());
+    template_how_ = paths_.last_how();
+    if (!screen_path || !template_path) {
+      Fail(ExitStatus::kPathNotFound, JoinPath(dirs_.ScreenDir, config_.record.OutputName.view()),
+           "its drive is not mapped", {paths_.MapDriveCure()});
+    }
+    found_ =
+        WalkScreenFiles(walker_, *screen_path, *template_path, ReplacementFile::OpenFlags(check()));
+    // The files the run reads: the screen may be none of them, and the
+    // clean-up of left-over temporary files beside it must never take one.
+    if (found_.source.exists) {
+      inputs_.push_back({"the template", {found_.source.st.st_dev, found_.source.st.st_ino}});
+    }
+    inputs_.push_back({"USER.LST", user_list_.identity()});
+    inputs_.push_back({"CONFIG.BBS", dirs_.ConfigIdentity});
+    inputs_.push_back({"TVX.CFG", config_.identity});
+    CheckScreen(console_, found_.screen, config_.record.OutputName.view(), inputs_);
+    if (found_.screen.exists) {
+      inputs_.push_back({"the screen", {found_.screen.st.st_dev, found_.screen.st.st_ino}});
+    }
+  }
+
+  // The files for the web site, walked and checked now, before anything
+  // is written: none may be an input or the screen, nor each other.
+  void WalkOutputs() {
+    const int replaced = ReplacementFile::OpenFlags(check());
+    Walk(json_, figure_files_.json, replaced);
+    Walk(history_, figure_files_.history, check() ? kPlanFlags : kAppendFlags);
+    Walk(page_, figure_files_.page, replaced);
+    Walk(picture_, figure_files_.picture, replaced);
+    CheckNewNames(console_, found_.screen, {&json_, &history_, &page_, &picture_});
+    if (picture_.walked) {
+      // The library that draws it, before anything is written.
+      if (std::string why; !CanMakePictures(why)) {
+        Fail(ExitStatus::kFileNotFound, "TVX_PICTURE", why);
+      }
+    }
+    screen_name_ = found_.screen.name;
+    for (const Input& input : inputs_) in_use_.push_back(input.identity);
+  }
+
+  // The screen's replacement (a plan for the check) and the template, open.
+  void OpenScreen() {
+    report_.Say("Screen folder", "\"" + dirs_.ScreenDir + "\" in CONFIG.BBS");
+    if (check()) {
+      const Walked& s = found_.screen;
+      report_.Found("Screen",
+                    s.folder_missing != 0 ? s.shown + " (its folder is missing)" : s.shown,
+                    s.other_case, screen_how_);
+      report_.Found("Template", found_.source.shown, found_.source.other_case, template_how_);
+    }
+    // A missing screen folder or template: what to set, and where.
+    WithCure(
+        [&] {
+          if (check()) {
+            screen_.emplace(ReplacementFile::PlanOnly{}, std::move(found_.screen));
+          } else {
+            screen_.emplace(std::move(found_.screen), in_use_);
+          }
+          source_ = File::OpenReadOnly(found_.source);
+        },
+        [&](int status) {
+          return ScreenFolderCure(paths_, dirs_, config_.record.TemplateName.view(), status);
+        });
+  }
+
+  // The census, and everything the run will write, made now: the screen's
+  // size and cells from a pass of the template, the figures at the run's
+  // time (the zone's file is read for it only when asked for), the page
+  // and the picture from the cells.
+  void MakeContents() {
+    census_ = CountUsers(user_list_, config_.record.AreaCode.view(), {},
+                         json_.walked ? &codes_ : nullptr);
+    user_list_.Close();
+    if (page_.walked || picture_.walked) cells_.emplace();
+    ScreenShape shape{0, cells_ ? &*cells_ : nullptr};
+    {
+      TemplateExpander sizing(ValuesOf(census_));
+      ExpandTemplate(source_, shape, sizing);
+    }
+    const std::string now =
+        json_.walked || history_.walked ? IsoTime(std::time(nullptr)) : std::string();
+    if (json_.walked) {
+      json_.bytes = FiguresJson(census_, codes_, config_.record.AreaCode.view(), now);
+    }
+    if (page_.walked) page_.bytes = HtmlPage(cells_->cells(), screen_name_);
+    if (picture_.walked) {
+      std::string why;
+      picture_.bytes = PicturePng(cells_->cells(), why);
+      if (picture_.bytes.empty()) Fail(ExitStatus::kFileNotFound, "TVX_PICTURE", why);
+    }
+    history_line_ = HistoryLine(census_, now);
+    screen_->AskRoom(shape.bytes);
+  }
+
+  // tvx --check: each file's plan, asked as the run would ask it.
+  void SayPlans() {
+    source_.Close();
+    screen_->AskLock();
+    report_.Say("Would be", screen_->plan());
+    for (Output* output : {&json_, &page_, &picture_}) {
+      if (!output->walked) continue;
+      const std::string shown = output->walked->shown;
+      ReplacementFile plan(ReplacementFile::PlanOnly{}, std::move(*output->walked),
+                           std::string(output->noun));
+      plan.AskRoom(output->bytes.size());
+      plan.AskLock();
+      report_.Say(output->what, shown + ": " + plan.plan());
+    }
+    if (history_.walked) {
+      report_.Say("History", history_.walked->shown + ": " +
+                                 PlanAppend(*history_.walked, kHistoryHeader, history_line_));
+    }
+    report_.Say("Census", Figures(census_));
+    report_.Say("Checked", "nothing was created, removed or changed");
+  }
+
+  // Every file besides the screen judged, and each new one written whole
+  // beside the file it replaces, before the screen is begun: a failure
+  // until the screen's commit leaves every file as it was.
+  void PrepareOutputs() {
+    for (Output* output : {&json_, &page_, &picture_}) {
+      if (!output->walked) continue;
+      output->file.emplace(std::move(*output->walked), in_use_, std::string(output->noun));
+      if (output->file->in_place()) {
+        PadForInPlace(*output, output == &picture_);
+        continue;
+      }
+      output->file->Begin();
+      output->file->file().WriteAll(output->bytes.data(), output->bytes.size());
+      output->file->Sync();
+    }
+    if (history_.walked) CheckAppend(*history_.walked, kHistoryHeader, history_line_);
+  }
+
+  // The screen, written and put in place: the commit point.
+  void WriteScreen() {
+    TemplateExpander expander(ValuesOf(census_));
+    source_.Seek(0);
+    screen_->Begin();
+    BufferedWriter out(screen_->file());
+    ExpandTemplate(source_, out, expander);
+    out.Flush();
+    // Closed before the screen is put in place: after that, nothing may fail.
+    source_.Close();
+    screen_->Commit();
+    written_ = screen_->shown();
+    figures_ = Figures(census_);
+  }
+
+  // The files after the screen: renamed into place, or rewritten in place;
+  // the history's line. What can still fail (an I/O error) says so.
+  void PutOutputsInPlace() {
+    try {
+      for (Output* output : {&json_, &page_, &picture_}) {
+        if (!output->file) continue;
+        if (output->file->in_place()) {
+          output->file->Begin();
+          output->file->file().WriteAll(output->bytes.data(), output->bytes.size());
+          output->file->file().Seek(output->length);  // the blanks are cut at the commit
+        }
+        output->file->Commit();
+      }
+      if (history_.walked) AppendLine(*history_.walked, kHistoryHeader, history_line_);
+    } catch (Failure& failure) {
+      failure.Note("the new screen " + written_ +
+                   " is in place; this file, written after it, is not");
+      throw;
+    }
+  }
+
+ private:
+  // Rewritten whole after the screen, in one write; the JSON and the page
+  // padded to the old length with blanks, which both may end with, so that
+  // a reader before the cut to the new length sees no old tail. A PNG's
+  // reader stops at its end.
+  static void PadForInPlace(Output& output, bool picture) {
+    output.length = output.bytes.size();
+    if (!picture && output.bytes.size() < output.file->old_size()) {
+      output.bytes.resize(output.file->old_size(), ' ');
+    }
+    output.file->AskRoom(output.bytes.size());
+  }
+
+  // Each walked and checked in turn: none may be a file already named.
+  void Walk(Output& output, const std::optional<std::string>& path, int flags) {
+    if (!path) return;
+    output.walked = walker_.OpenFile(AT_FDCWD, "", *path, flags);
+    CheckScreen(console_, *output.walked, *path, inputs_);
+    if (output.walked->exists) {
+      inputs_.push_back({output.role, {output.walked->st.st_dev, output.walked->st.st_ino}});
+    }
+  }
+
+  // The folders the run's walks open, held for the run: declared first,
+  // closed last, after every file opened from them.
+  WalkCache folders_;
+  Console& console_;
+  HostPaths& paths_;
+  BoardFolder board_;
+  const FigureFiles& figure_files_;
+  const Walker walker_;
+  CheckReport report_;
+  HostDirectories dirs_;
+  LoadedConfig config_;
+  File user_list_;
+  std::string screen_how_, template_how_;
+  ScreenFiles found_;
+  std::vector<Input> inputs_;
+  std::vector<File::Identity> in_use_;
+  std::string screen_name_;
+  Output json_{"TVX_JSON's file", "JSON", "JSON file", {}, {}, 0, {}};
+  Output history_{"TVX_HISTORY's file", "History", "history", {}, {}, 0, {}};
+  Output page_{"TVX_PAGE's file", "Page", "page", {}, {}, 0, {}};
+  Output picture_{"TVX_PICTURE's file", "Picture", "picture", {}, {}, 0, {}};
+  std::optional<ReplacementFile> screen_;
+  File source_;
+  AreaCodeCounts codes_;  // kept only for the JSON
+  Census census_;
+  std::optional<PcScreen> cells_;
+  std::string history_line_;
+  std::string written_;  // the screen, and the census, for the last line
+  std::string figures_;
+};
+
 }  // namespace
 
 void StatisticsRun(Console& console, std::string_view bbs_dir) {
@@ -319,225 +597,26 @@ void StatisticsRun(Console& console, std::string_view bbs_dir) {
 
 void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMode mode,
                    const FigureFiles& figure_files) {
-  // The folders the run's walks open, held for the run: declared first,
-  // closed last, after every file opened from them.
-  WalkCache folders;
-  const Walker walker(board.trust, &folders);
-  CheckReport report(console, mode);
-  console.SetTextColor(15);
-  console.WriteLine("Tolvane v1.50 by Darvik of <Zelk>");
-  if (report.on()) {
-    const uid_t self = Sys().geteuid();
-    report.Say("Runs as", AccountName(self) + " (uid " + std::to_string(self) + ")" +
-                              (board.trust == Trust::kRootOnly
-                                   ? ", trusting only root's folders, links and files"
-                                   : ""));
-  }
-  // The board's folder, held for the walks to come: the data and screen
-  // folders are often below it.
-  if (board.asked.starts_with("/") && !board.through_link) {
-    board.folder = folders.Keep(std::move(board.folder), board.asked, board.shown, board.other_case,
-                                board.trust);
-  }
-  const HostDirectories dirs = LoadHostConfig(console, paths, board, walker, report.access());
-  report.Found("CONFIG.BBS", dirs.ConfigShown, dirs.ConfigOtherCase,
-               paths.bbs_dir().empty() ? "BBSDIR unset: the current folder" : "from BBSDIR");
-  board.folder.Reset();
-  paths.LearnHostFolders({dirs.DataDir, dirs.ScreenDir});
-  if (const std::string drives = paths.Drives(); !drives.empty()) report.Say("Drives", drives);
-  const LoadedConfig config = LoadConfig(console, walker, report);
-  File user_list = OpenUserList(console, paths, walker, dirs, report);
-
-  std::string written;  // the screen, and the census, for the last line
-  std::string figures;
+  std::string written, figures;
   {
     // In a block: every descriptor of the run is closed before its last
     // lines, so that a break is acted on at them.
-    // A screen folder on a drive nothing maps is a folder that is not there.
-    const std::optional<std::string> screen_path =
-        paths.Resolve(dirs.ScreenDir, config.record.OutputName.view());
-    const std::string screen_how = paths.last_how();
-    const std::optional<std::string> template_path =
-        paths.Resolve(dirs.ScreenDir, config.record.TemplateName.view());
-    const std::string template_how = paths.last_how();
-    if (!screen_path || !template_path) {
-      Fail(ExitStatus::kPathNotFound, JoinPath(dirs.ScreenDir, config.record.OutputName.view()),
-           "its drive is not mapped", {paths.MapDriveCure()});
-    }
-    ScreenFiles found = WalkScreenFiles(walker, *screen_path, *template_path,
-                                        ReplacementFile::OpenFlags(report.on()));
-    // The files the run reads: the screen may be none of them, and the
-    // clean-up of left-over temporary files beside it must never take one.
-    std::vector<Input> inputs;
-    if (found.source.exists) {
-      inputs.push_back({"the template", {found.source.st.st_dev, found.source.st.st_ino}});
-    }
-    inputs.push_back({"USER.LST", user_list.identity()});
-    inputs.push_back({"CONFIG.BBS", dirs.ConfigIdentity});
-    inputs.push_back({"TVX.CFG", config.identity});
-    CheckScreen(console, found.screen, config.record.OutputName.view(), inputs);
-    // The figures' files, walked and checked now, before anything is
-    // written: none may be an input or the screen, nor each other.
-    if (found.screen.exists) {
-      inputs.push_back({"the screen", {found.screen.st.st_dev, found.screen.st.st_ino}});
-    }
-    Output json{"TVX_JSON's file", "JSON", "JSON file", {}, {}, 0, {}};
-    Output history{"TVX_HISTORY's file", "History", "history", {}, {}, 0, {}};
-    Output page{"TVX_PAGE's file", "Page", "page", {}, {}, 0, {}};
-    Output picture{"TVX_PICTURE's file", "Picture", "picture", {}, {}, 0, {}};
-    // Each walked and checked in turn: none may be a file already named.
-    auto walk = [&](Output& output, const std::optional<std::string>& path, int flags) {
-      if (!path) return;
-      output.walked = walker.OpenFile(AT_FDCWD, "", *path, flags);
-      CheckScreen(console, *output.walked, *path, inputs);
-      if (output.walked->exists) {
-        inputs.push_back({output.role, {output.walked->st.st_dev, output.walked->st.st_ino}});
-      }
-    };
-    const int replaced = ReplacementFile::OpenFlags(report.on());
-    walk(json, figure_files.json, replaced);
-    walk(history, figure_files.history, report.on() ? kPlanFlags : kAppendFlags);
-    walk(page, figure_files.page, replaced);
-    walk(picture, figure_files.picture, replaced);
-    CheckNewNames(console, found.screen, {&json, &history, &page, &picture});
-    if (picture.walked) {
-      // The library that draws it, before anything is written.
-      if (std::string why; !CanMakePictures(why))
-        Fail(ExitStatus::kFileNotFound, "TVX_PICTURE", why);
-    }
-    const std::string screen_name = found.screen.name;
-    std::vector<File::Identity> in_use;
-    for (const Input& input : inputs) in_use.push_back(input.identity);
-
-    report.Say("Screen folder", "\"" + dirs.ScreenDir + "\" in CONFIG.BBS");
-    if (report.on()) {
-      const Walked& s = found.screen;
-      report.Found("Screen", s.folder_missing != 0 ? s.shown + " (its folder is missing)" : s.shown,
-                   s.other_case, screen_how);
-      report.Found("Template", found.source.shown, found.source.other_case, template_how);
-    }
-    // tvx --check takes the same checks, with the same failures, and makes,
-    // removes and writes nothing.
-    std::optional<ReplacementFile> screen;
-    File source;
-    // A missing screen folder or template: what to set, and where.
-    WithCure(
-        [&] {
-          if (report.on()) {
-            screen.emplace(ReplacementFile::PlanOnly{}, std::move(found.screen));
-          } else {
-            screen.emplace(std::move(found.screen), in_use);
-          }
-          source = File::OpenReadOnly(found.source);
-        },
-        [&](int status) {
-          return ScreenFolderCure(paths, dirs, config.record.TemplateName.view(), status);
-        });
-
-    AreaCodeCounts codes;  // kept only for the JSON
-    const Census census =
-        CountUsers(user_list, config.record.AreaCode.view(), {}, json.walked ? &codes : nullptr);
-    user_list.Close();
-
-    // Everything the run will write, made now: the screen's size and cells
-    // from a pass of the template, the figures at the run's time (the
-    // zone's file is read for it only when asked for), the page and the
-    // picture from the cells.
-    std::optional<PcScreen> cells;
-    if (page.walked || picture.walked) cells.emplace();
-    ScreenShape shape{0, cells ? &*cells : nullptr};
-    {
-      TemplateExpander sizing(ValuesOf(census));
-      ExpandTemplate(source, shape, sizing);
-    }
-    const std::string now =
-        json.walked || history.walked ? IsoTime(std::time(nullptr)) : std::string();
-    if (json.walked) json.bytes = FiguresJson(census, codes, config.record.AreaCode.view(), now);
-    if (page.walked) page.bytes = HtmlPage(cells->cells(), screen_name);
-    if (picture.walked) {
-      std::string why;
-      picture.bytes = PicturePng(cells->cells(), why);
-      if (picture.bytes.empty()) Fail(ExitStatus::kFileNotFound, "TVX_PICTURE", why);
-    }
-    const std::string history_line = HistoryLine(census, now);
-    screen->AskRoom(shape.bytes);
-
-    if (report.on()) {
-      // tvx --check: each file's plan, asked as the run would ask it.
-      source.Close();
-      screen->AskLock();
-      report.Say("Would be", screen->plan());
-      for (Output* output : {&json, &page, &picture}) {
-        if (!output->walked) continue;
-        const std::string shown = output->walked->shown;
-        ReplacementFile plan(ReplacementFile::PlanOnly{}, std::move(*output->walked),
-                             std::string(output->noun));
-        plan.AskRoom(output->bytes.size());
-        plan.AskLock();
-        report.Say(output->what, shown + ": " + plan.plan());
-      }
-      if (history.walked) {
-        report.Say("History", history.walked->shown + ": " +
-                                  PlanAppend(*history.walked, kHistoryHeader, history_line));
-      }
-      report.Say("Census", Figures(census));
-      report.Say("Checked", "nothing was created, removed or changed");
+    OneRun run(console, paths, std::move(board), mode, figure_files);
+    run.ReadBoard();
+    run.WalkScreen();
+    run.WalkOutputs();
+    run.OpenScreen();
+    run.MakeContents();
+    if (run.check()) {
+      run.SayPlans();
       return;
     }
-    // Every file besides the screen judged, and each new one written whole
-    // beside the file it replaces, before the screen is begun: a failure
-    // until the screen's commit leaves every file as it was.
-    for (Output* output : {&json, &page, &picture}) {
-      if (!output->walked) continue;
-      output->file.emplace(std::move(*output->walked), in_use, std::string(output->noun));
-      if (output->file->in_place()) {
-        // Rewritten whole after the screen, in one write; the JSON and the
-        // page padded to the old length with blanks, which both may end
-        // with, so that a reader before the cut to the new length sees no
-        // old tail. A PNG's reader stops at its end.
-        output->length = output->bytes.size();
-        if (output != &picture && output->bytes.size() < output->file->old_size()) {
-          output->bytes.resize(output->file->old_size(), ' ');
-        }
-        output->file->AskRoom(output->bytes.size());
-        continue;
-      }
-      output->file->Begin();
-      output->file->file().WriteAll(output->bytes.data(), output->bytes.size());
-      output->file->Sync();
-    }
-    if (history.walked) CheckAppend(*history.walked, kHistoryHeader, history_line);
-
-    TemplateExpander expander(ValuesOf(census));
-    source.Seek(0);
-    screen->Begin();
-    BufferedWriter out(screen->file());
-    ExpandTemplate(source, out, expander);
-    out.Flush();
-    // Closed before the screen is put in place: after that, nothing may fail.
-    source.Close();
-    screen->Commit();
-    written = screen->shown();
-    figures = Figures(census);
-    // The new screen is in place: what can still fail (an I/O error) says so.
-    try {
-      for (Output* output : {&json, &page, &picture}) {
-        if (!output->file) continue;
-        if (output->file->in_place()) {
-          output->file->Begin();
-          output->file->file().WriteAll(output->bytes.data(), output->bytes.size());
-          output->file->file().Seek(output->length);  // the blanks are cut at the commit
-        }
-        output->file->Commit();
-      }
-      if (history.walked) AppendLine(*history.walked, kHistoryHeader, history_line);
-    } catch (Failure& failure) {
-      failure.Note("the new screen " + written +
-                   " is in place; this file, written after it, is not");
-      throw;
-    }
+    run.PrepareOutputs();
+    run.WriteScreen();
+    run.PutOutputsInPlace();
+    written = run.written();
+    figures = run.figures();
   }
-  folders.Clear();  // closed too before the last lines
   console.WriteLine("Done...");
   console.WriteLine("");
   // For a log: what was written, and the figures (held back under -q).
