@@ -139,39 +139,59 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
   if (screen.folder_missing != 0)
     Fail(ExitStatus::kPathNotFound, target_, ErrorText(screen.folder_missing), where);
   if (!screen.exists) {
-    plan_ = "not there: a new file would be made beside it and renamed into place";
-    if (plan_only_) {
-      AskCreate(where);
-      return;
-    }
-    CreateTemporary(nullptr, where);  // a new screen
+    DecideNew(where);
     return;
   }
   in_use_.push_back({screen.st.st_dev, screen.st.st_ino});  // the screen is no left-over
-  // Only a regular file with a write bit is replaced: never a folder, a
-  // pipe or a device.
-  auto check_kind = [&](const struct stat& s) {
-    if (!S_ISREG(s.st_mode)) {
-      Fail(ExitStatus::kAccessDenied, target_,
-           S_ISDIR(s.st_mode) ? "is a folder" : "not a regular file", where);
-    }
-    if (HasNoWriteBits(s.st_mode)) {
-      Fail(ExitStatus::kAccessDenied, target_, "is read-only", {CureForUnwritable(s, target_)},
-           where);
-    }
-  };
-  check_kind(screen.st);
-  // The screen as it is, opened for writing by the walk (EACCES 5, EROFS
-  // 150): what the checks below look at, and what the in-place path
-  // writes. A plan's walk opens it for reading, and the plan asks whether
-  // it may be written: the same answer, without an open for writing.
+  const struct stat st = TakeOld(screen, where);
+  const FolderLook folder = LookAtFolder(where);
+  CheckHardLinks(target_, st, folder.st, where);
+  ChooseWay(st, folder, where);
+  if (plan_only_) {
+    // The descriptors the run would hold from here: the screen in place,
+    // or its new file beside it (old_ itself, or a stand-in), so that a
+    // plan runs out of them where the run would.
+    if (!in_place_) old_ = StandIn(where);
+    return;
+  }
+  TakeWay(st, folder, where);
+}
+
+void ReplacementFile::DecideNew(CallSite where) {
+  plan_ = "not there: a new file would be made beside it and renamed into place";
+  if (plan_only_) {
+    AskCreate(where);
+    return;
+  }
+  CreateTemporary(nullptr, where);
+}
+
+// Only a regular file with a write bit is replaced: never a folder, a pipe
+// or a device.
+void ReplacementFile::CheckKind(const struct stat& st, CallSite where) const {
+  if (!S_ISREG(st.st_mode)) {
+    Fail(ExitStatus::kAccessDenied, target_,
+         S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file", where);
+  }
+  if (HasNoWriteBits(st.st_mode)) {
+    Fail(ExitStatus::kAccessDenied, target_, "is read-only", {CureForUnwritable(st, target_)},
+         where);
+  }
+}
+
+// The file as it is, opened for writing by the walk (EACCES 5, EROFS 150):
+// what the checks look at, and what the in-place path writes. A plan's
+// walk opens it for reading, and the plan asks whether it may be written:
+// the same answer, without an open for writing.
+struct stat ReplacementFile::TakeOld(Walked& screen, CallSite where) {
+  CheckKind(screen.st, where);
   struct stat st = screen.st;  // of what was opened
   old_ = std::move(screen.file);
   if (!old_.valid() && screen.open_error == 0) {
     throw std::logic_error(target_ + ": walked without its open");
   }
   if (!old_.valid() && plan_only_ && screen.open_error == EACCES) {
-    // A screen this account may write but not read: looked at by path.
+    // A file this account may write but not read: looked at by path.
     old_ = Descriptor(RetryInterrupted([&] {
       return Sys().openat(folder_.get(), name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
     }));
@@ -179,7 +199,7 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
     if (RetryInterrupted([&] { return Sys().fstat(old_.get(), &st); }) != 0) {
       FailErrno(errno, target_.c_str(), where);
     }
-    check_kind(st);
+    CheckKind(st, where);
   }
   if (!old_.valid()) FailToWrite(screen.open_error, screen.st, where);
   if (plan_only_ && RetryInterrupted([&] {
@@ -189,26 +209,37 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
   }
   old_size_ = static_cast<uint64_t>(st.st_size);
   in_use_.push_back({st.st_dev, st.st_ino});
-  const int folder_access = RetryInterrupted(
-      [&] { return Sys().faccessat(folder_.get(), ".", W_OK | X_OK, AT_EACCESS); });
-  if (folder_access != 0 && errno != EACCES) FailErrno(errno, FolderOf(target_).c_str(), where);
-  struct stat dir {};
-  if (RetryInterrupted([&] { return Sys().fstatat(folder_.get(), "", &dir, AT_EMPTY_PATH); }) !=
-      0) {
+  return st;
+}
+
+// The folder: whether this account may write it, and its own look.
+ReplacementFile::FolderLook ReplacementFile::LookAtFolder(CallSite where) const {
+  FolderLook folder;
+  folder.writable = RetryInterrupted([&] {
+                      return Sys().faccessat(folder_.get(), ".", W_OK | X_OK, AT_EACCESS);
+                    }) == 0;
+  if (!folder.writable && errno != EACCES) FailErrno(errno, FolderOf(target_).c_str(), where);
+  if (RetryInterrupted(
+          [&] { return Sys().fstatat(folder_.get(), "", &folder.st, AT_EMPTY_PATH); }) != 0) {
     FailErrno(errno, FolderOf(target_).c_str(), where);
   }
+  return folder;
+}
+
+// In place or by a new file beside it, and the plan that says which.
+void ReplacementFile::ChooseWay(const struct stat& st, const FolderLook& folder, CallSite where) {
   const uid_t self = Sys().geteuid();
-  CheckHardLinks(target_, st, dir, where);
   const std::string uncarried = self == 0 ? "" : PrivilegedAttribute(old_.get(), where);
   in_place_ = true;
-  if (folder_access != 0) {
+  if (!folder.writable) {
     plan_ = "rewritten in place: its folder may not be written by this account";
   } else if (st.st_nlink > 1) {
     plan_ = "rewritten in place: it has " + std::to_string(st.st_nlink) +
             " hard links, which a rename would cut off";
-  } else if ((dir.st_mode & S_ISVTX) != 0 && self != 0 && st.st_uid != self && dir.st_uid != self) {
-    // A sticky folder lets only the owner of the screen or of the folder
-    // (or root) rename over it.
+  } else if ((folder.st.st_mode & S_ISVTX) != 0 && self != 0 && st.st_uid != self &&
+             folder.st.st_uid != self) {
+    // A sticky folder lets only the owner of the file or of the folder (or
+    // root) rename over it.
     plan_ = "rewritten in place: its sticky folder lets only the " + role_ +
             "'s or the folder's owner "
             "rename over it";
@@ -221,27 +252,21 @@ void ReplacementFile::Decide(Walked& screen, CallSite where) {
         "replaced atomically: a new file beside it, with its owner, mode and extended "
         "attributes, renamed over it";
   }
-  if (plan_only_) {
-    // The descriptors the run would hold from here: the screen in place,
-    // or its new file beside it (old_ itself, or a stand-in), so that a
-    // plan runs out of them where the run would.
-    if (!in_place_) {
-      Descriptor stand_in = StandIn(where);
-      old_ = std::move(stand_in);
-    }
-    return;
-  }
+}
+
+// The way chosen, taken: the new file made beside it, or the file itself
+// held for its rewrite.
+void ReplacementFile::TakeWay(const struct stat& st, const FolderLook& folder, CallSite where) {
   if (!in_place_) {
-    const bool carried = CreateTemporary(&st, where);
-    if (carried) {
+    if (CreateTemporary(&st, where)) {
       old_.Reset();
       return;
     }
-    // An attribute that cannot be carried over: the screen keeps its own.
+    // An attribute that cannot be carried over: the file keeps its own.
     file_ = File();
     pending_.Drop();
     in_place_ = true;
-  } else if (folder_access == 0) {
+  } else if (folder.writable) {
     // The folder may be written: a killed run's temporary file goes here too.
     RemoveLeftoverTemporaries(folder_.get(), in_use_);
   }

@@ -130,7 +130,18 @@ class ReplacementFile {
     ~Pending();
   };
 
+  // The checks and the choice between the two ways, step by step.
+  struct FolderLook {
+    bool writable = false;  // by this account
+    struct stat st {};
+  };
   void Decide(Walked& screen, CallSite where);
+  void DecideNew(CallSite where);
+  void CheckKind(const struct stat& st, CallSite where) const;
+  struct stat TakeOld(Walked& screen, CallSite where);
+  FolderLook LookAtFolder(CallSite where) const;
+  void ChooseWay(const struct stat& st, const FolderLook& folder, CallSite where);
+  void TakeWay(const struct stat& st, const FolderLook& folder, CallSite where);
   // The step, in the state it must be taken in; otherwise a programming error.
   void Expect(State wanted, const char* step) const;
   void BeginSteps(CallSite where);
