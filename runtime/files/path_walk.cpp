@@ -306,200 +306,256 @@ Walked Walker::Run(int from, std::string_view from_shown, std::string_view path,
   return walked;
 }
 
-Walked Walker::Resolve(int from, std::string_view from_shown, std::string_view path, Want want,
-                       CallSite where) const {
-  const bool folder_mode = want.kind == Want::kFolder;
-  const std::string asked = std::string(from_shown) + std::string(path);  // for messages
-  Walked out;
-  std::vector<std::string> pending;
-  int cur = from;
-  Descriptor owned;
-  std::string shown(from_shown);
-  const bool absolute = !path.empty() && path[0] == '/';
-  const bool ends_in_slash = !path.empty() && path.back() == '/';
-
-  // The folders in one call, when that can be done.
-  const size_t slash = path.rfind('/');
-  const std::string_view folders = folder_mode                       ? path
-                                   : slash == std::string_view::npos ? std::string_view()
-                                                                     : path.substr(0, slash + 1);
-  if (Descriptor fast = FastFolder(from, folders); fast.valid()) {
-    owned = std::move(fast);
-    cur = owned.get();
-    shown += ShownFolders(folders);
-    if (!shown.empty() && shown.back() != '/') shown += '/';
-    PushParts(path.substr(folders.size()), pending);
-  } else {
-    if (absolute) {
-      owned = Descriptor(OpenPath(AT_FDCWD, "/"));
-      if (!owned.valid()) FailErrno(errno, "/", where);
-      cur = owned.get();
-      shown = "/";
-    }
-    // The folder the walk starts from, unless it was checked when a walk of
-    // this run opened it.
-    if (trust_ == Trust::kRootOnly && !(cache_ != nullptr && cache_->Holds(cur, trust_))) {
-      struct stat st {};
-      if (RetryInterrupted([&] { return Sys().fstatat(cur, "", &st, AT_EMPTY_PATH); }) != 0) {
-        FailErrno(errno, FolderShown(shown).c_str(), where);
-      }
-      CheckFolder(asked, FolderShown(shown), st, where);
-    }
-    PushParts(path, pending);
+// One walk, step by step: where it is (a folder, as a descriptor, and its
+// path as found), what is left to walk, and what it has found so far. Each
+// step takes one part: ".", "..", a folder on the way, a link, the last
+// part looked at or opened.
+class Walker::Steps {
+ public:
+  Steps(const Walker& walker, int from, std::string_view from_shown, std::string_view path,
+        Want want, CallSite where)
+      : walker_(walker),
+        want_(want),
+        where_(where),
+        asked_(std::string(from_shown) + std::string(path)),
+        folder_mode_(want.kind == Want::kFolder),
+        ends_in_slash_(!path.empty() && path.back() == '/'),
+        cur_(from),
+        shown_(from_shown) {
+    Start(from, path);
   }
 
-  int links = 0;
-  auto follow = [&](int link, const std::string& link_shown, const struct stat& st) {
-    CheckLink(asked, link_shown, st, where);
-    out.through_link = true;
-    if (++links > kMaxLinks) FailErrno(ELOOP, asked.c_str(), where);
+  Walked Run() {
+    while (!pending_.empty()) {
+      std::string part = std::move(pending_.back());
+      pending_.pop_back();
+      // A path that ends in a slash ends in a folder, as the kernel takes it.
+      const bool last = pending_.empty() && !folder_mode_ && !ends_in_slash_;
+      if (part == ".") continue;
+      if (part == "..") {
+        StepUp();
+        continue;
+      }
+      std::optional<Walked> done = !last                       ? StepInto(part)
+                                   : want_.kind == Want::kFile ? OpenLast(part)
+                                                               : LookAtLast(part);
+      if (done) return std::move(*done);
+    }
+    return AtFolder();
+  }
+
+ private:
+  // The folders in one call, when that can be done; else from "/" or from,
+  // the folder the walk starts from checked unless a walk of this run
+  // opened it.
+  void Start(int from, std::string_view path) {
+    const size_t slash = path.rfind('/');
+    const std::string_view folders = folder_mode_                      ? path
+                                     : slash == std::string_view::npos ? std::string_view()
+                                                                       : path.substr(0, slash + 1);
+    if (Descriptor fast = walker_.FastFolder(from, folders); fast.valid()) {
+      Enter(std::move(fast));
+      shown_ += ShownFolders(folders);
+      if (!shown_.empty() && shown_.back() != '/') shown_ += '/';
+      PushParts(path.substr(folders.size()), pending_);
+      return;
+    }
+    if (!path.empty() && path[0] == '/') FromRoot();
+    if (walker_.trust_ == Trust::kRootOnly &&
+        !(walker_.cache_ != nullptr && walker_.cache_->Holds(cur_, walker_.trust_))) {
+      struct stat st {};
+      if (RetryInterrupted([&] { return Sys().fstatat(cur_, "", &st, AT_EMPTY_PATH); }) != 0) {
+        FailErrno(errno, FolderShown(shown_).c_str(), where_);
+      }
+      walker_.CheckFolder(asked_, FolderShown(shown_), st, where_);
+    }
+    PushParts(path, pending_);
+  }
+
+  void Enter(Descriptor folder) {
+    owned_ = std::move(folder);
+    cur_ = owned_.get();
+  }
+
+  void FromRoot() {
+    Descriptor root(OpenPath(AT_FDCWD, "/"));
+    if (!root.valid()) FailErrno(errno, "/", where_);
+    Enter(std::move(root));
+    shown_ = "/";
+  }
+
+  // "..": the folder above, checked as every folder on the way is.
+  void StepUp() {
+    Descriptor up(RetryInterrupted([&] {
+      return Sys().openat(cur_, "..", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+    }));
+    if (!up.valid()) FailErrno(errno, (shown_ + "..").c_str(), where_);
+    struct stat st {};
+    StatOpened(up.get(), st, shown_ + "..", where_);
+    walker_.CheckFolder(asked_, shown_ + "..", st, where_);
+    Enter(std::move(up));
+    shown_ += "../";
+  }
+
+  // A link on the way, by the link rules: its target's parts walked next.
+  void Follow(int link, const std::string& link_shown, const struct stat& st) {
+    walker_.CheckLink(asked_, link_shown, st, where_);
+    out_.through_link = true;
+    if (++links_ > kMaxLinks) FailErrno(ELOOP, asked_.c_str(), where_);
     std::vector<char> target(static_cast<size_t>(std::max<off_t>(st.st_size, 0)) + PATH_MAX);
     const ssize_t n =
         RetryInterrupted([&] { return Sys().readlinkat(link, "", target.data(), target.size()); });
-    if (n < 0) FailErrno(errno, link_shown.c_str(), where);
+    if (n < 0) FailErrno(errno, link_shown.c_str(), where_);
     const std::string_view next(target.data(), static_cast<size_t>(n));
-    if (!next.empty() && next[0] == '/') {
-      owned = Descriptor(OpenPath(AT_FDCWD, "/"));
-      if (!owned.valid()) FailErrno(errno, "/", where);
-      cur = owned.get();
-      shown = "/";
-    }
-    PushParts(next, pending);
-  };
+    if (!next.empty() && next[0] == '/') FromRoot();
+    PushParts(next, pending_);
+  }
+
   // The last part, a link when it was looked at, opened and looked at
   // again: followed while it is one (true); false when something else has
   // taken the name meanwhile, st then being what.
-  auto follow_last = [&](const std::string& part, struct stat& st) {
-    Descriptor link(OpenPath(cur, part.c_str()));
-    if (!link.valid()) FailErrno(errno, (shown + part).c_str(), where);
-    StatOpened(link.get(), st, shown + part, where);
+  bool FollowLast(const std::string& part, struct stat& st) {
+    Descriptor link(OpenPath(cur_, part.c_str()));
+    if (!link.valid()) FailErrno(errno, (shown_ + part).c_str(), where_);
+    StatOpened(link.get(), st, shown_ + part, where_);
     if (!S_ISLNK(st.st_mode)) return false;
-    follow(link.get(), shown + part, st);
+    Follow(link.get(), shown_ + part, st);
     return true;
-  };
+  }
 
-  while (!pending.empty()) {
-    std::string part = std::move(pending.back());
-    pending.pop_back();
-    // A path that ends in a slash ends in a folder, as the kernel takes it.
-    const bool last = pending.empty() && !folder_mode && !ends_in_slash;
-    if (part == ".") continue;
-    if (part == "..") {
-      Descriptor up(RetryInterrupted([&] {
-        return Sys().openat(cur, "..", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
-      }));
-      if (!up.valid()) FailErrno(errno, (shown + "..").c_str(), where);
-      struct stat st {};
-      StatOpened(up.get(), st, shown + "..", where);
-      CheckFolder(asked, shown + "..", st, where);
-      owned = std::move(up);
-      cur = owned.get();
-      shown += "../";
-      continue;
-    }
-    if (last && want.kind == Want::kFile) {
-      // The file itself, opened: what is checked is what was opened. 0
-      // when it opened, ENOENT when it is not there, kIsLink for a link
-      // (O_NOFOLLOW's ELOOP), else why it is there but did not open; st
-      // gets what was opened, or the entry's own look.
-      constexpr int kIsLink = -1;
-      struct stat st {};
-      auto open_it = [&] {
-        out.file = Descriptor(RetryInterrupted([&] {
-          return Sys().openat(cur, part.c_str(),
-                              want.flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-        }));
-        if (out.file.valid()) {
-          StatOpened(out.file.get(), st, shown + part, where);
-          return 0;
-        }
-        const int err = errno;
-        if (err == ENOENT) return ENOENT;
-        // Not to be looked at either (or gone since): the open's answer.
-        if (RetryInterrupted(
-                [&] { return Sys().fstatat(cur, part.c_str(), &st, AT_SYMLINK_NOFOLLOW); }) != 0) {
-          FailErrno(err, (shown + part).c_str(), where);
-        }
-        return S_ISLNK(st.st_mode) ? kIsLink : err;
-      };
-      int err = EachSpelling(cur, shown, part, out.other_case, where, open_it);
-      if (err == kIsLink) {
-        if (!follow_last(part, st)) {
-          // Replaced by a file meanwhile: opened again, as a link is
-          // followed (so at most kMaxLinks times).
-          if (++links > kMaxLinks) FailErrno(ELOOP, asked.c_str(), where);
-          pending.push_back(part);
-        }
-        continue;
-      }
-      if (err != ENOENT && !S_ISREG(st.st_mode)) {
-        out.file.Reset();  // opened, or not: anything but a regular file is refused
-        err = kNotRegularFile;
-      }
-      out.exists = err != ENOENT;
-      if (out.exists) out.st = st;
-      out.open_error = err == ENOENT ? 0 : err;
-      out.name = part;
-      out.shown = shown + part;
-      out.folder = owned.valid() ? std::move(owned) : Descriptor::Borrowed(cur);
-      return out;
-    }
-    if (last) {
-      // The file itself: looked at without opening, unless it is a link.
-      struct stat st {};
-      auto look = [&] {
-        const int rc = RetryInterrupted(
-            [&] { return Sys().fstatat(cur, part.c_str(), &st, AT_SYMLINK_NOFOLLOW); });
-        return rc == 0 ? 0 : errno;
-      };
-      const int err = EachSpelling(cur, shown, part, out.other_case, where, look);
-      if (err != 0 && err != ENOENT) FailErrno(err, (shown + part).c_str(), where);
-      const int rc = err == 0 ? 0 : -1;
-      if (rc == 0 && S_ISLNK(st.st_mode) && follow_last(part, st)) continue;
-      out.exists = rc == 0;
-      out.st = st;
-      out.name = part;
-      out.shown = shown + part;
-      out.folder = owned.valid() ? std::move(owned) : Descriptor::Borrowed(cur);
-      return out;
-    }
+  // A folder on the way; nullopt to go on, else where the walk ended (a
+  // folder missing, or a file where one should be).
+  std::optional<Walked> StepInto(std::string& part) {
     Descriptor next;
-    const int err = EachSpelling(cur, shown, part, out.other_case, where, [&] {
-      next = Descriptor(OpenPath(cur, part.c_str()));
+    const int err = EachSpelling(cur_, shown_, part, out_.other_case, where_, [&] {
+      next = Descriptor(OpenPath(cur_, part.c_str()));
       return next.valid() ? 0 : errno;
     });
     if (err != 0) {
-      if (err != ENOENT && err != ENOTDIR) FailErrno(err, (shown + part).c_str(), where);
-      out.folder_missing = err;
-      out.shown = shown + part + Rest(pending);
-      return out;
+      if (err != ENOENT && err != ENOTDIR) FailErrno(err, (shown_ + part).c_str(), where_);
+      return Missing(part, err);
     }
     struct stat st {};
-    StatOpened(next.get(), st, shown + part, where);
+    StatOpened(next.get(), st, shown_ + part, where_);
     if (S_ISLNK(st.st_mode)) {
-      follow(next.get(), shown + part, st);
-      continue;
+      Follow(next.get(), shown_ + part, st);
+      return std::nullopt;
     }
-    if (!S_ISDIR(st.st_mode)) {
-      out.folder_missing = ENOTDIR;
-      out.shown = shown + part + Rest(pending);
-      return out;
-    }
-    CheckFolder(asked, shown + part, st, where);
-    owned = std::move(next);
-    cur = owned.get();
-    shown += part + "/";
+    if (!S_ISDIR(st.st_mode)) return Missing(part, ENOTDIR);
+    walker_.CheckFolder(asked_, shown_ + part, st, where_);
+    Enter(std::move(next));
+    shown_ += part + "/";
+    return std::nullopt;
   }
+
+  Walked Missing(const std::string& part, int err) {
+    out_.folder_missing = err;
+    out_.shown = shown_ + part + Rest(pending_);
+    return std::move(out_);
+  }
+
+  // The file itself, opened: what is checked is what was opened. 0 when it
+  // opened, ENOENT when it is not there, kIsLink for a link (O_NOFOLLOW's
+  // ELOOP), else why it is there but did not open; st gets what was
+  // opened, or the entry's own look.
+  static constexpr int kIsLink = -1;
+  int TryOpen(const std::string& part, struct stat& st) {
+    out_.file = Descriptor(RetryInterrupted([&] {
+      return Sys().openat(cur_, part.c_str(),
+                          want_.flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    }));
+    if (out_.file.valid()) {
+      StatOpened(out_.file.get(), st, shown_ + part, where_);
+      return 0;
+    }
+    const int err = errno;
+    if (err == ENOENT) return ENOENT;
+    // Not to be looked at either (or gone since): the open's answer.
+    if (RetryInterrupted(
+            [&] { return Sys().fstatat(cur_, part.c_str(), &st, AT_SYMLINK_NOFOLLOW); }) != 0) {
+      FailErrno(err, (shown_ + part).c_str(), where_);
+    }
+    return S_ISLNK(st.st_mode) ? kIsLink : err;
+  }
+
+  // The last part of a walk told to open a regular file; nullopt when a
+  // link was followed.
+  std::optional<Walked> OpenLast(std::string& part) {
+    struct stat st {};
+    int err = EachSpelling(cur_, shown_, part, out_.other_case, where_,
+                           [&] { return TryOpen(part, st); });
+    if (err == kIsLink) {
+      if (!FollowLast(part, st)) {
+        // Replaced by a file meanwhile: opened again, as a link is followed
+        // (so at most kMaxLinks times).
+        if (++links_ > kMaxLinks) FailErrno(ELOOP, asked_.c_str(), where_);
+        pending_.push_back(part);
+      }
+      return std::nullopt;
+    }
+    if (err != ENOENT && !S_ISREG(st.st_mode)) {
+      out_.file.Reset();  // opened, or not: anything but a regular file is refused
+      err = kNotRegularFile;
+    }
+    out_.exists = err != ENOENT;
+    if (out_.exists) out_.st = st;
+    out_.open_error = err == ENOENT ? 0 : err;
+    return EndAt(part);
+  }
+
+  // The last part of a walk that only looks: looked at without opening,
+  // unless it is a link; nullopt when a link was followed.
+  std::optional<Walked> LookAtLast(std::string& part) {
+    struct stat st {};
+    const int err = EachSpelling(cur_, shown_, part, out_.other_case, where_, [&] {
+      const int rc = RetryInterrupted(
+          [&] { return Sys().fstatat(cur_, part.c_str(), &st, AT_SYMLINK_NOFOLLOW); });
+      return rc == 0 ? 0 : errno;
+    });
+    if (err != 0 && err != ENOENT) FailErrno(err, (shown_ + part).c_str(), where_);
+    if (err == 0 && S_ISLNK(st.st_mode) && FollowLast(part, st)) return std::nullopt;
+    out_.exists = err == 0;
+    out_.st = st;
+    return EndAt(part);
+  }
+
+  Walked EndAt(const std::string& part) {
+    out_.name = part;
+    out_.shown = shown_ + part;
+    out_.folder = owned_.valid() ? std::move(owned_) : Descriptor::Borrowed(cur_);
+    return std::move(out_);
+  }
+
   // A folder, or a path that ends in one ("", ".", "x/"): the folder itself.
-  out.shown = shown;
-  if (!folder_mode) {
-    out.name = ".";
-    out.exists =
-        RetryInterrupted([&] { return Sys().fstatat(cur, "", &out.st, AT_EMPTY_PATH); }) == 0;
-    if (want.kind == Want::kFile && out.exists) out.open_error = kNotRegularFile;
+  Walked AtFolder() {
+    out_.shown = shown_;
+    if (!folder_mode_) {
+      out_.name = ".";
+      out_.exists =
+          RetryInterrupted([&] { return Sys().fstatat(cur_, "", &out_.st, AT_EMPTY_PATH); }) == 0;
+      if (want_.kind == Want::kFile && out_.exists) out_.open_error = kNotRegularFile;
+    }
+    out_.folder = owned_.valid() ? std::move(owned_) : Descriptor::Borrowed(cur_);
+    return std::move(out_);
   }
-  out.folder = owned.valid() ? std::move(owned) : Descriptor::Borrowed(cur);
-  return out;
+
+  const Walker& walker_;
+  const Want want_;
+  const CallSite where_;
+  const std::string asked_;  // for messages
+  const bool folder_mode_;
+  const bool ends_in_slash_;
+  Walked out_;
+  std::vector<std::string> pending_;
+  int cur_;
+  Descriptor owned_;
+  std::string shown_;
+  int links_ = 0;
+};
+
+Walked Walker::Resolve(int from, std::string_view from_shown, std::string_view path, Want want,
+                       CallSite where) const {
+  return Steps(*this, from, from_shown, path, want, where).Run();
 }
 
 }  // namespace tvx

@@ -142,6 +142,7 @@ class Walker {
     enum Kind { kLook, kFolder, kFile } kind = kLook;
     int flags = 0;
   };
+  class Steps;  // one walk, step by step (path_walk.cpp)
   // Through the cache, when there is one; Resolve is the walk itself.
   Walked Run(int from, std::string_view from_shown, std::string_view path, Want want,
              CallSite where) const;
