@@ -463,7 +463,7 @@ class OneRun {
     source_.Close();
     screen_->AskLock();
     report_.Say("Would be", screen_->plan());
-    for (Output* output : {&json_, &page_, &picture_}) {
+    for (Output* output : Replaced()) {
       if (!output->walked) continue;
       const std::string shown = output->walked->shown;
       ReplacementFile plan(ReplacementFile::PlanOnly{}, std::move(*output->walked),
@@ -484,7 +484,7 @@ class OneRun {
   // beside the file it replaces, before the screen is begun: a failure
   // until the screen's commit leaves every file as it was.
   void PrepareOutputs() {
-    for (Output* output : {&json_, &page_, &picture_}) {
+    for (Output* output : Replaced()) {
       if (!output->walked) continue;
       output->file.emplace(std::move(*output->walked), in_use_, std::string(output->noun));
       if (output->file->in_place()) {
@@ -517,7 +517,7 @@ class OneRun {
   // the history's line. What can still fail (an I/O error) says so.
   void PutOutputsInPlace() {
     try {
-      for (Output* output : {&json_, &page_, &picture_}) {
+      for (Output* output : Replaced()) {
         if (!output->file) continue;
         if (output->file->in_place()) {
           output->file->Begin();
@@ -535,6 +535,11 @@ class OneRun {
   }
 
  private:
+  // The files replaced whole, as the screen is: a new one is a member
+  // below, its walk (WalkOutputs), its bytes (MakeContents) and its place
+  // here.
+  std::array<Output*, 3> Replaced() { return {&json_, &page_, &picture_}; }
+
   // Rewritten whole after the screen, in one write; the JSON and the page
   // padded to the old length with blanks, which both may end with, so that
   // a reader before the cut to the new length sees no old tail. A PNG's
