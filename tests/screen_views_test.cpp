@@ -363,7 +363,9 @@ TEST(ScreenViews, TheTerminalPreviewShowsTheCellsOfEachScreen) {
   if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
   if (Emulated()) GTEST_SKIP() << "tmux starts no emulated program";
   TempDir dir;
-  const std::string socket = dir / "tmux";
+  // A server of its own for each screen: one that is shutting down after
+  // its last session must not take the next screen's with it.
+  std::string socket;
   auto tm = [&](std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"-S", socket, "-f", "/dev/null"});
     RunOptions options;
@@ -375,6 +377,7 @@ TEST(ScreenViews, TheTerminalPreviewShowsTheCellsOfEachScreen) {
     const std::string file = dir / ("S" + std::to_string(++n) + ".ANS");
     WriteAll(file, screen.bytes);
     const std::string session = "s" + std::to_string(n);
+    socket = dir / ("tmux" + std::to_string(n));
     // A line above, so that the 25 rows are made room for below it; the
     // mark after them says that the preview has been read whole.
     ASSERT_EQ(tm({"new-session", "-d", "-x", "80", "-y", "28", "-s", session,
@@ -388,7 +391,7 @@ TEST(ScreenViews, TheTerminalPreviewShowsTheCellsOfEachScreen) {
       if (captured.find("end-of-preview") != std::string::npos) break;
       ::usleep(10000);
     }
-    tm({"kill-session", "-t", session});
+    tm({"kill-server"});
     std::istringstream lines(captured);
     std::vector<std::string> rows;
     for (std::string line; std::getline(lines, line);) rows.push_back(line);
