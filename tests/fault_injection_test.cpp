@@ -109,6 +109,27 @@ Outcome RunIn(const std::string& dir, Fault fault, const std::function<void()>& 
   return outcome;
 }
 
+// One run of tvx, in this process, on the board at root (with its closing
+// slash), with calls in force: the console on /dev/null, mode and the
+// files for the web site as given.
+Outcome RunWithCalls(const std::string& root, const SystemCalls& calls,
+                     RunMode mode = RunMode::kWrite, const FigureFiles& figures = {}) {
+  const int null = ::open("/dev/null", O_WRONLY);
+  LineTerminal terminal(null, false, false);
+  Console console(terminal);
+  console.Open();
+  Outcome outcome;
+  {
+    const ScopedSystemCalls scoped(calls);
+    outcome = RunIn(root, {}, [&] {
+      HostPaths paths(root + "bbs/");
+      StatisticsRun(console, paths, OpenBoardFolder(paths.BbsFolder()), mode, figures);
+    });
+  }
+  ::close(null);
+  return outcome;
+}
+
 // A board for the sweeps, with a run of tvx on it under a fault.
 // With lower_case, every file is named in lower case, as one DOS emulator
 // names the files it makes: then each look-up reads its folder.
@@ -519,24 +540,12 @@ TEST(FaultInjection, ALinkSwappedInAfterTheScreenLeadsThePageAndPictureNowhere) 
     }
     return done;
   };
-  const int null = ::open("/dev/null", O_WRONLY);
-  LineTerminal terminal(null, false, false);
-  Console console(terminal);
-  console.Open();
   FigureFiles figures;
   figures.page = web + "/screen.html";
   figures.picture = web + "/screen.png";
   const bool pictures = CanMakePictures();
   if (!pictures) figures.picture.reset();
-  Outcome outcome;
-  {
-    const ScopedSystemCalls scoped(calls);
-    outcome = RunIn(board.root(), {}, [&] {
-      HostPaths paths(board.Path("bbs/"));
-      StatisticsRun(console, paths, OpenBoardFolder(paths.BbsFolder()), RunMode::kWrite, figures);
-    });
-  }
-  ::close(null);
+  const Outcome outcome = RunWithCalls(board.root(), calls, RunMode::kWrite, figures);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outside.List(), std::vector<std::string>{});
   const std::string screen = ReadAll(board.Screen("TVX.ANS"));
@@ -675,19 +684,7 @@ TEST(FaultInjection, TheCheckFindsTheLockThatTheRunWouldMeet) {
   calls.nanosleep = [](const timespec*, timespec*) { return ++pauses, 0; };
   for (const RunMode mode : {RunMode::kCheck, RunMode::kWrite}) {
     pauses = 0;
-    const int null = ::open("/dev/null", O_WRONLY);
-    LineTerminal terminal(null, false, false);
-    Console console(terminal);
-    console.Open();
-    Outcome outcome;
-    {
-      const ScopedSystemCalls scoped(calls);
-      outcome = RunIn(b.board.root(), {}, [&] {
-        HostPaths paths(b.board.Path("bbs/"));
-        StatisticsRun(console, paths, OpenBoardFolder(paths.BbsFolder()), mode);
-      });
-    }
-    ::close(null);
+    const Outcome outcome = RunWithCalls(b.board.root(), calls, mode);
     EXPECT_EQ(outcome.status, 5) << (mode == RunMode::kCheck ? "check" : "run");
     EXPECT_EQ(pauses, kLockTries - 1);
     EXPECT_EQ(b.ScreenBytes(), SweepBoard::kPrevious);
@@ -714,19 +711,7 @@ TEST(FaultInjection, AJsonRewrittenInPlaceIsNeverSeenPartial) {
   };
   FigureFiles figures;
   figures.json = json;
-  const int null = ::open("/dev/null", O_WRONLY);
-  LineTerminal terminal(null, false, false);
-  Console console(terminal);
-  console.Open();
-  Outcome outcome;
-  {
-    const ScopedSystemCalls scoped(calls);
-    outcome = RunIn(b.board.root(), {}, [&] {
-      HostPaths paths(b.board.Path("bbs/"));
-      StatisticsRun(console, paths, OpenBoardFolder(paths.BbsFolder()), RunMode::kWrite, figures);
-    });
-  }
-  ::close(null);
+  const Outcome outcome = RunWithCalls(b.board.root(), calls, RunMode::kWrite, figures);
   EXPECT_EQ(outcome.status, 0);
   const std::string now = ReadAll(json);
   ASSERT_TRUE(now.starts_with("{\"version\":1,") && now.ends_with("}}\n")) << now;
