@@ -101,6 +101,22 @@ const Case kCases[] = {
      255,
      "to mend: run tvx in the folder that holds TVX.CFG (cd there first)",
      [](Setting s, const std::string&) { s.options.directory = s.board.root(); }},
+    {"TVX.CFG not in the folder a unit runs tvx in",
+     [](Setting s) {
+       s.options.directory = s.board.Path("data");
+       s.options.environment["INVOCATION_ID"] = "0123456789abcdef";
+     },
+     {},
+     255,
+     "to mend: set TVX_FOLDER in ",
+     [](Setting s, const std::string& cure) {
+       // What the unit does with TVX_FOLDER: env -C runs tvx there.
+       EXPECT_NE(cure.find("/NAME.conf, the settings of tvx@NAME, to the folder that holds "
+                           "TVX.CFG"),
+                 std::string::npos)
+           << cure;
+       s.options.directory = s.board.root();
+     }},
     {"a screen without a write bit",
      [](Setting s) { ::chmod(s.board.Screen("TVX.ANS").c_str(), 0444); },
      {},
