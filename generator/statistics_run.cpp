@@ -17,12 +17,14 @@
 #include "ansi/png_picture.h"
 #include "config/config_record.h"
 #include "generator/census.h"
+#include "generator/check_report.h"
 #include "generator/figures.h"
 #include "generator/format_percent.h"
 #include "generator/host_files.h"
 #include "generator/host_paths.h"
 #include "generator/load_host_config.h"
 #include "generator/open_input.h"
+#include "generator/run_outputs.h"
 #include "generator/template_codes.h"
 #include "generator/template_expander.h"
 #include "runtime/accounts/account_lookup.h"
@@ -39,32 +41,6 @@
 
 namespace tvx {
 namespace {
-
-// What tvx --check says: one line for each thing a real run would find,
-// after the same steps; nothing at all in a real run.
-class CheckReport {
- public:
-  CheckReport(Console& console, RunMode mode) : console_(console), on_(mode == RunMode::kCheck) {}
-  bool on() const { return on_; }
-  // How the check opens what the run opens for writing: it only asks.
-  File::Access access() const {
-    return on_ ? File::Access::kAskOnly : File::Access::kOpenForWriting;
-  }
-  void Say(const std::string& what, const std::string& text) {
-    if (on_) console_.WriteLine(EscapeControls(what + ": " + text));
-  }
-  // A path as the walk found it, and how.
-  void Found(const std::string& what, const std::string& shown, bool other_case,
-             const std::string& how) {
-    std::string found = other_case ? "a part in another letter case" : "as spelled";
-    if (!how.empty()) found += ", " + how;
-    Say(what, (shown.empty() ? std::string(".") : shown) + " (" + found + ")");
-  }
-
- private:
-  Console& console_;
-  bool on_;
-};
 
 struct LoadedConfig {
   ConfigRecord record;
@@ -231,55 +207,6 @@ void WithCure(Step step, Cure cure) {
       if (const std::string line = cure(n); !line.empty()) failure.Note(line);
     }
     throw;
-  }
-}
-
-// A file the run writes besides the screen, walked and checked before
-// anything is written; role is what messages call it, what what --check
-// calls it. The bytes it will hold are made before any file is written.
-struct Output {
-  const char* role;
-  const char* what;
-  const char* noun;  // what the replacement's messages call it
-  std::optional<Walked> walked;
-  std::string bytes;
-  size_t length = 0;  // of the bytes before any padding
-  std::optional<ReplacementFile> file;
-};
-
-// No two files the run writes may be one: those that are there are
-// compared by identity (with the inputs, CheckScreen), those that are not
-// there yet by the folder their walks ended in (its device and inode) and
-// the name in it, so that two spellings of one folder are one.
-void CheckNewNames(Console& console, const Walked& screen,
-                   const std::vector<const Output*>& outputs) {
-  struct Fresh {
-    const char* role;
-    const Walked* walked;
-    File::Identity folder;
-  };
-  std::vector<Fresh> fresh;
-  auto add = [&](const char* role, const Walked& walked) {
-    struct stat st {};
-    if (!walked.folder.valid() || RetryInterrupted([&] {
-                                    return Sys().fstatat(walked.folder.get(), "", &st,
-                                                         AT_EMPTY_PATH);
-                                  }) != 0) {
-      return;  // a missing folder: the file's own checks refuse it
-    }
-    const File::Identity folder{st.st_dev, st.st_ino};
-    for (const Fresh& other : fresh) {
-      if (other.folder == folder && other.walked->name == walked.name) {
-        console.WriteLine(EscapeControls(walked.shown) + " is " + other.role +
-                          " itself.  Nothing written.");
-        throw Stop(ExitStatus::kStopped);
-      }
-    }
-    fresh.push_back({role, &walked, folder});
-  };
-  if (!screen.exists) add("the screen", screen);
-  for (const Output* output : outputs) {
-    if (output->walked && !output->walked->exists) add(output->role, *output->walked);
   }
 }
 
