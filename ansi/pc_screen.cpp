@@ -52,6 +52,10 @@ bool PcScreen::Feed(std::span<const uint8_t> bytes) {
   return !ended_;
 }
 
+bool PcScreen::Feed(std::string_view bytes) {
+  return Feed(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
 void PcScreen::Put(uint8_t character) {
   const size_t at = CellOffset(x_ + 1, y_ + 1);
   cells_[at] = character;

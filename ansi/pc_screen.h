@@ -24,6 +24,7 @@
 // taller than 25 rows leaves its last 25.
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "ansi/parser.h"
 #include "console/screen.h"
@@ -40,6 +41,7 @@ class PcScreen final : private ParserActions {
   // The screen's next bytes; false once a Ctrl-Z has ended it (the bytes
   // after it, a SAUCE record perhaps, are not the screen's).
   bool Feed(std::span<const uint8_t> bytes);
+  bool Feed(std::string_view bytes);
   bool Feed(uint8_t byte);
   bool ended() const { return ended_; }
 

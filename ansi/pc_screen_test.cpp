@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <span>
-
 #include "tests/support/screen_cases.h"
 
 namespace tvx {
@@ -15,7 +13,7 @@ TEST(PcScreen, GivesTheCellsOfEachScreen) {
   for (const testing::ScreenCase& c : testing::ScreenCases()) {
     const CellMemory expected = testing::ExpectedCells(c);
     PcScreen whole;
-    whole.Feed(std::span(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()));
+    whole.Feed(c.bytes);
     EXPECT_TRUE(whole.cells() == expected)
         << c.name << testing::DescribeDifference(expected, whole.cells());
     PcScreen bytewise;

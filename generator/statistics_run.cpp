@@ -8,7 +8,6 @@
 #include <ctime>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -222,7 +221,7 @@ struct ScreenShape {
   void Put(std::string_view text) {
     bytes += text.size();
     if (cells != nullptr) {
-      cells->Feed(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+      cells->Feed(text);
     }
   }
 };

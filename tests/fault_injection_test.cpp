@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <span>
 #include <sstream>
 #include <string>
 
@@ -550,7 +549,7 @@ TEST(FaultInjection, ALinkSwappedInAfterTheScreenLeadsThePageAndPictureNowhere) 
   EXPECT_EQ(outside.List(), std::vector<std::string>{});
   const std::string screen = ReadAll(board.Screen("TVX.ANS"));
   PcScreen cells;
-  cells.Feed(std::span(reinterpret_cast<const uint8_t*>(screen.data()), screen.size()));
+  cells.Feed(screen);
   EXPECT_EQ(ReadAll(held + "/screen.html"), HtmlPage(cells.cells(), "TVX.ANS"));
   if (pictures) {
     std::string why;

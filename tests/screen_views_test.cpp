@@ -41,7 +41,7 @@ struct Screen {
 
 CellMemory ModelCells(const std::string& bytes) {
   PcScreen screen;
-  screen.Feed(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  screen.Feed(bytes);
   return screen.cells();
 }
 

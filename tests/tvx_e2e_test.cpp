@@ -13,7 +13,6 @@
 #include <functional>
 #include <map>
 #include <regex>
-#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -560,7 +559,7 @@ TEST(Tvx, DrawsThePageAndThePictureOfTheNewScreen) {
   ASSERT_EQ(board.Run(kTvx, options).status, 0);
   const std::string screen = ReadAll(board.Screen("TVX.ANS"));
   PcScreen cells;
-  cells.Feed(std::span(reinterpret_cast<const uint8_t*>(screen.data()), screen.size()));
+  cells.Feed(screen);
   EXPECT_EQ(ReadAll(board.Path("screen.html")), HtmlPage(cells.cells(), "TVX.ANS"));
   if (pictures) {
     std::string why;

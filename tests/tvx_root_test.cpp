@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -258,7 +257,7 @@ TEST(TvxAsRoot, ThePageAndThePictureAreTheBoardAccountsToo) {
     }
     EXPECT_EQ(run.status, 0) << run.output << run.errors;
     PcScreen cells;
-    cells.Feed(std::span(reinterpret_cast<const uint8_t*>(kGood.data()), kGood.size()));
+    cells.Feed(kGood);
     EXPECT_EQ(ReadAll(w.board.Path("web/screen.html")), HtmlPage(cells.cells(), "TVX.ANS"));
     for (const char* name : {"web/screen.html", "web/screen.png"}) {
       if (std::string(name).ends_with("png") && !pictures) continue;

@@ -6,7 +6,6 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <span>
 #include <string>
 
 #include "ansi/html_page.h"
@@ -24,7 +23,7 @@ const std::string kTvxshow = TVXSHOW_BINARY;
 
 CellMemory Cells(const std::string& bytes) {
   PcScreen screen;
-  screen.Feed(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  screen.Feed(bytes);
   return screen.cells();
 }
 
