@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -385,11 +386,17 @@ TEST(ScreenViews, TheTerminalPreviewShowsTheCellsOfEachScreen) {
                       "; printf '%s\\n' end-of-preview; exec sleep 600"})
                   .status,
               0);
+    // Polled until the mark is shown, however long that takes on a loaded
+    // machine; the deadline only ends a hang.
     std::string captured;
-    for (int tries = 0; tries < 2000; ++tries) {  // a hang guard, not a wait
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (;;) {
       captured = tm({"capture-pane", "-p", "-e", "-N", "-t", session}).output;
-      if (captured.find("end-of-preview") != std::string::npos) break;
-      ::usleep(10000);
+      if (captured.find("end-of-preview") != std::string::npos ||
+          std::chrono::steady_clock::now() > deadline) {
+        break;
+      }
+      ::usleep(10000);  // between two looks, not a wait for anything
     }
     tm({"kill-server"});
     std::istringstream lines(captured);
