@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Whole-run benchmark of tvx against reading the same files with cat, in
-# both states a board leaves its user list in:
+# Whole-run benchmark of tvx against reading the same files with cat, and
+# against the floor of its census (bench/census_floor: the same reads of
+# each record in the same windows, and the same durable writes), in both
+# states a board leaves its user list in:
 # - as written: the list just written record by record, as board software
 #   adds and rewrites users; its page cache is small pages;
 # - read back: the list dropped from the page cache (POSIX_FADV_DONTNEED,
@@ -11,10 +13,12 @@
 #
 #   bench/census_run.sh [BUILD_DIR]        RUNS=31 pairs, USERS="100000 1000000"
 #
-# Prints, for each size and state, the medians of RUNS interleaved pairs (a
-# tvx run, then `cat USER.LST TVXFRAME.ANS > /dev/null`) and the median of
-# their ratios; then tvx's own memory at its exit on a 50-user board and on
-# each large one: peak resident size (VmHWM), anonymous and file pages.
+# Prints, for each size and state, the medians of RUNS interleaved pairs and
+# the median of their ratios: a tvx run against `cat USER.LST TVXFRAME.ANS >
+# /dev/null`; against the floor; and, with TVX_JSON set, against the floor
+# with its second durable write. Then tvx's own memory at its exit on a
+# 50-user board and on each large one: peak resident size (VmHWM),
+# anonymous and file pages.
 set -euo pipefail
 build=$(realpath "${1:-build/default}")
 runs=${RUNS:-31}
@@ -32,8 +36,14 @@ memory() {  # BOARD
   (cd "$1" && BBSDIR="$1/" "$build/peak_memory" "$tvx" </dev/null 2>/dev/null | tr -s ' ' | tr '\n' ' ')
 }
 timed() {  # BOARD
-  (cd "$1" && BBSDIR="$1/" "$build/interleave" "$runs" "$tvx" -- cat "$1/DATA/USER.LST" \
-    "$1/SCREENS/TVXFRAME.ANS")
+  local floor=("$build/census_floor" DATA/USER.LST SCREENS/TVXFRAME.ANS SCREENS/FLOOR.ANS)
+  cd "$1"
+  echo "  against cat:           $(BBSDIR="$1/" "$build/interleave" "$runs" "$tvx" -- cat \
+    DATA/USER.LST SCREENS/TVXFRAME.ANS)"
+  echo "  against the floor:     $(BBSDIR="$1/" "$build/interleave" "$runs" "$tvx" -- "${floor[@]}")"
+  echo "  TVX_JSON, both writes: $(BBSDIR="$1/" TVX_JSON="$1/stats.json" "$build/interleave" \
+    "$runs" "$tvx" -- "${floor[@]}" "$1/floor.json")"
+  cd - >/dev/null
 }
 
 board "$work/small" 50
@@ -44,13 +54,13 @@ for users in $sizes; do
   list=$dir/DATA/USER.LST
   echo "== $users users, USER.LST $(stat -c %s "$list") bytes"
   echo "as written:  $(state "$list")"
-  echo "  $(timed "$dir")"
+  timed "$dir"
   sync "$list"
   dd if="$list" iflag=nocache count=0 status=none  # POSIX_FADV_DONTNEED on all of it
   echo "dropped:     $(state "$list")"
   cat "$list" >/dev/null
   echo "read back:   $(state "$list")"
-  echo "  $(timed "$dir")"
+  timed "$dir"
   echo "  memory: $(memory "$dir")"
   rm -rf "$dir"
 done
