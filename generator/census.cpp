@@ -14,16 +14,28 @@
 namespace tvx {
 namespace {
 
-// How many records ahead the scan asks for the two cache lines it reads:
-// records are 2,389 bytes apart, too far for the processor to guess.
-constexpr size_t kAhead = 16;
-
-// A list cached in small pages is mapped by the kernel 64 KiB at a time,
-// when a block is first touched, and a prefetch into a block not yet mapped
-// is dropped. So the scan reads one byte of each block 128 KiB before it
-// gets there: the prefetches, 38 KB ahead, then fall on mapped pages.
-constexpr size_t kFaultBlock = 64 << 10;
-constexpr size_t kFaultAhead = 2 * kFaultBlock;
+// How the scan keeps ahead of the pages it reads. A list cached in small
+// pages is mapped by the kernel a 64 KiB block at a time (blocks aligned in
+// the address space), when a byte of the block is first read, and a
+// prefetch into a block not yet mapped is dropped. So the scan reads one
+// byte of each block, counted from the block that holds the window's first
+// record, before the scan is kFaultLead from it, and asks for both lines
+// it reads of a record (phone and status) kAhead records before it gets
+// there: 48 records are 115 KB, which keeps each prefetch at least one
+// block inside the lead.
+//
+// Found by measurement (bench/census_run.sh: interleaved pairs against
+// bench/census_floor, 100,000 and 1,000,000 users, as written and read
+// back): the lead counted from the first record rather than from its
+// block left only 64 to 128 KiB mapped ahead at times, 1.22 to 1.38 times
+// the floor as written; a lead of 128 to 384 KiB from the block measured
+// alike (1.02 to 1.05), and 192 KiB is kept. Read back, in 2 MiB pages,
+// the wait is for memory: 16 records ahead measured 1.10, 32 records 1.06,
+// 48 records 1.00 at 1,000,000 users; 48 is kept.
+constexpr uintptr_t kFaultBlock = 64 << 10;
+constexpr uintptr_t kFaultLead = 192 << 10;
+constexpr size_t kAhead = 48;
+static_assert(kAhead * kUserRecordSize + kStatusOffset + kFaultBlock <= kFaultLead);
 
 // Counts whole records from byte offset from on, a window at a time. Each
 // window starts at the alignment boundary at or before its first record,
@@ -51,13 +63,15 @@ uint64_t CountMapped(File& list, uint64_t from, uint64_t length, std::string_vie
     const uint8_t* const first = static_cast<const uint8_t*>(window) + skip;
     Census* const counted = &census;
     const bool whole = ScanGuardingBusErrors([first, count, area_code, counted] {
-      const size_t bytes = count * kUserRecordSize;
-      size_t touched = 0;  // offset of the next byte to touch
+      const auto begin = reinterpret_cast<uintptr_t>(first);
+      const uintptr_t end = begin + count * kUserRecordSize;
+      uintptr_t touch = begin & ~(kFaultBlock - 1);  // the next block to map
       for (size_t i = 0; i < count; ++i) {
         const uint8_t* const record = first + i * kUserRecordSize;
-        if (touched < bytes && touched < i * kUserRecordSize + kFaultAhead) {
-          (void)*static_cast<const volatile uint8_t*>(first + touched);
-          touched += kFaultBlock;
+        const uintptr_t lead = reinterpret_cast<uintptr_t>(record) + kFaultLead;
+        for (; touch < end && touch < lead; touch += kFaultBlock) {
+          // The first block may start before the window's first record.
+          (void)*reinterpret_cast<const volatile uint8_t*>(std::max(touch, begin));
         }
         if (i + kAhead < count) {
           const uint8_t* const next = record + kAhead * kUserRecordSize;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,15 +115,21 @@ struct Seen {
 };
 Seen g_seen;
 
-// Pages left inaccessible after each window, so that a scan reading past
-// its window's end dies of SIGSEGV instead of reading a neighbour.
+// Each window is mapped one page past a 64 KiB boundary of the address
+// space (so the block the scan maps first starts before the window), with
+// inaccessible pages on both sides, so that a scan reading before its
+// window's start or past its end dies of SIGSEGV instead of reading a
+// neighbour. The reservation of each window, by the address it was mapped
+// at, for its unmapping.
 constexpr size_t kGuardBytes = 64 * 4096;
+constexpr uintptr_t kBlock = 64 << 10;
 size_t PageRounded(size_t length) { return (length + 4095) / 4096 * 4096; }
+std::map<void*, std::pair<void*, size_t>> g_reserved;
 
 // Lists larger than a mapping window (a few pages here, then more than the
-// scan's 128 KiB look-ahead): records on both sides of each window's end
-// are counted once, whole; every window starts on an alignment boundary
-// and is no longer than the window size; nothing past a window is read.
+// scan's 192 KiB lead): records on both sides of each window's end are
+// counted once, whole; every window starts on an alignment boundary and is
+// no longer than the window size; nothing outside a window is read.
 TEST_P(ListCensus, CountsAcrossWindowsAsTheRecordsSay) {
   calls_.mmap = [](void* address, size_t length, int protection, int flags, int fd, off_t offset) {
     g_seen.windows.emplace_back(offset, length);
@@ -130,13 +137,21 @@ TEST_P(ListCensus, CountsAcrossWindowsAsTheRecordsSay) {
       errno = ENODEV;
       return MAP_FAILED;
     }
-    void* const reserved = RealSystemCalls().mmap(address, PageRounded(length) + kGuardBytes,
-                                                  PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const size_t reserved_length = kGuardBytes + kBlock + PageRounded(length) + kGuardBytes;
+    void* const reserved = RealSystemCalls().mmap(address, reserved_length, PROT_NONE,
+                                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (reserved == MAP_FAILED) return reserved;
-    return RealSystemCalls().mmap(reserved, length, protection, flags | MAP_FIXED, fd, offset);
+    const uintptr_t guarded = reinterpret_cast<uintptr_t>(reserved) + kGuardBytes;
+    auto* const place = reinterpret_cast<void*>((guarded + kBlock - 1) / kBlock * kBlock + 4096);
+    void* const window =
+        RealSystemCalls().mmap(place, length, protection, flags | MAP_FIXED, fd, offset);
+    if (window != MAP_FAILED) g_reserved[window] = {reserved, reserved_length};
+    return window;
   };
-  calls_.munmap = [](void* address, size_t length) {
-    return RealSystemCalls().munmap(address, PageRounded(length) + kGuardBytes);
+  calls_.munmap = [](void* address, size_t) {
+    const auto [reserved, reserved_length] = g_reserved.at(address);
+    g_reserved.erase(address);
+    return RealSystemCalls().munmap(reserved, reserved_length);
   };
   calls_.madvise = [](void* address, size_t length, int advice) {
     g_seen.advice.push_back(advice);
@@ -150,7 +165,7 @@ TEST_P(ListCensus, CountsAcrossWindowsAsTheRecordsSay) {
   scoped_.emplace(calls_);
   for (const CensusWindows windows :
        {CensusWindows{6 * 4096, 3 * 4096}, CensusWindows{48 * 4096, 16 * 4096, 0},
-        CensusWindows{48 * 4096, 16 * 4096, 48 * 4096}}) {
+        CensusWindows{48 * 4096, 16 * 4096, 48 * 4096}, CensusWindows{160 * 4096, 16 * 4096}}) {
     const size_t per_window = (windows.size - windows.alignment) / kUserRecordSize;
     for (const size_t users :
          {size_t{0}, size_t{1}, per_window - 1, per_window, 9 * per_window + 3}) {
