@@ -66,6 +66,8 @@ uint64_t CountMapped(File& list, uint64_t from, uint64_t length, std::string_vie
       const auto begin = reinterpret_cast<uintptr_t>(first);
       const uintptr_t end = begin + count * kUserRecordSize;
       uintptr_t touch = begin & ~(kFaultBlock - 1);  // the next block to map
+      // Counted in registers: a count in memory could be the by-code table's.
+      Census tally = *counted;
       for (size_t i = 0; i < count; ++i) {
         const uint8_t* const record = first + i * kUserRecordSize;
         const uintptr_t lead = reinterpret_cast<uintptr_t>(record) + kFaultLead;
@@ -78,8 +80,9 @@ uint64_t CountMapped(File& list, uint64_t from, uint64_t length, std::string_vie
           __builtin_prefetch(next + kPhoneOffset);
           __builtin_prefetch(next + kStatusOffset);
         }
-        counted->Count(record, area_code);
+        tally.Count(record, area_code);
       }
+      *counted = tally;
     });
     if (RetryInterrupted([&] { return Sys().munmap(window, span); }) != 0) {
       FailErrno(errno, list.name().c_str());
