@@ -13,6 +13,8 @@
 #
 #   bench/census_run.sh [BUILD_DIR]        RUNS=31 pairs, USERS="100000 1000000"
 #
+# TVX=PROGRAM times another build of tvx against the same floor.
+#
 # Prints, for each size and state, the medians of RUNS interleaved pairs and
 # the median of their ratios: a tvx run against `cat USER.LST TVXFRAME.ANS >
 # /dev/null`; against the floor; and, with TVX_JSON set, against the floor
@@ -24,7 +26,7 @@ build=$(realpath "${1:-build/default}")
 runs=${RUNS:-31}
 sizes=${USERS:-100000 1000000}
 here=$(cd "$(dirname "$0")/.." && pwd)
-tvx=$build/tvx
+tvx=$(realpath "${TVX:-$build/tvx}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
