@@ -30,12 +30,49 @@ namespace {
 // block left only 64 to 128 KiB mapped ahead at times, 1.22 to 1.38 times
 // the floor as written; a lead of 128 to 384 KiB from the block measured
 // alike (1.02 to 1.05), and 192 KiB is kept. Read back, in 2 MiB pages,
-// the wait is for memory: 16 records ahead measured 1.10, 32 records 1.06,
-// 48 records 1.00 at 1,000,000 users; 48 is kept.
+// the wait is for memory: at 1,000,000 users, 16 records ahead took 1.10
+// times as long as 48, and 32 records 1.05; 48 is kept.
 constexpr uintptr_t kFaultBlock = 64 << 10;
 constexpr uintptr_t kFaultLead = 192 << 10;
 constexpr size_t kAhead = 48;
 static_assert(kAhead * kUserRecordSize + kStatusOffset + kFaultBlock <= kFaultLead);
+
+// Counts count records from first on into census: the scan of a window.
+// The counts are kept in locals while it runs, so that they stay in
+// registers (a count in memory could be the by-code table's, and would be
+// read again after each of its increments), and the window's counts are
+// added at its end; by code only when kByCode, which leaves its test out
+// of the scan otherwise.
+template <bool kByCode>
+void CountRecords(const uint8_t* first, size_t count, AreaPrefix area, Census& census) {
+  Census tally;
+  tally.by_code = kByCode ? census.by_code : nullptr;
+  const uint8_t* const last = first + count * kUserRecordSize;
+  // The records that have a record kAhead after them in the window.
+  const uint8_t* const last_ahead = count > kAhead ? last - kAhead * kUserRecordSize : first;
+  const auto end = reinterpret_cast<uintptr_t>(last);
+  // The block that holds the first record is touched at that record, which
+  // may come after the block's start; the rest at their starts.
+  if (count > 0) (void)*static_cast<const volatile uint8_t*>(first);
+  uintptr_t touch = (reinterpret_cast<uintptr_t>(first) & ~(kFaultBlock - 1)) + kFaultBlock;
+  for (const uint8_t* record = first; record != last; record += kUserRecordSize) {
+    const uintptr_t lead = std::min(reinterpret_cast<uintptr_t>(record) + kFaultLead, end);
+    for (; touch < lead; touch += kFaultBlock) {
+      (void)*reinterpret_cast<const volatile uint8_t*>(touch);
+    }
+    if (record < last_ahead) {
+      const uint8_t* const next = record + kAhead * kUserRecordSize;
+      __builtin_prefetch(next + kPhoneOffset);
+      __builtin_prefetch(next + kStatusOffset);
+    }
+    tally.Count(record, area);
+  }
+  // Every user counted is local or long-distance: the total is their sum,
+  // which spares the scan a count of its own.
+  census.LocalCount += tally.LocalCount;
+  census.DistantCount += tally.DistantCount;
+  census.TotalUsers += tally.LocalCount + tally.DistantCount;
+}
 
 // Counts whole records from byte offset from on, a window at a time. Each
 // window starts at the alignment boundary at or before its first record,
@@ -62,27 +99,13 @@ uint64_t CountMapped(File& list, uint64_t from, uint64_t length, std::string_vie
     // frames of the scan (signals.h).
     const uint8_t* const first = static_cast<const uint8_t*>(window) + skip;
     Census* const counted = &census;
-    const bool whole = ScanGuardingBusErrors([first, count, area_code, counted] {
-      const auto begin = reinterpret_cast<uintptr_t>(first);
-      const uintptr_t end = begin + count * kUserRecordSize;
-      uintptr_t touch = begin & ~(kFaultBlock - 1);  // the next block to map
-      // Counted in registers: a count in memory could be the by-code table's.
-      Census tally = *counted;
-      for (size_t i = 0; i < count; ++i) {
-        const uint8_t* const record = first + i * kUserRecordSize;
-        const uintptr_t lead = reinterpret_cast<uintptr_t>(record) + kFaultLead;
-        for (; touch < end && touch < lead; touch += kFaultBlock) {
-          // The first block may start before the window's first record.
-          (void)*reinterpret_cast<const volatile uint8_t*>(std::max(touch, begin));
-        }
-        if (i + kAhead < count) {
-          const uint8_t* const next = record + kAhead * kUserRecordSize;
-          __builtin_prefetch(next + kPhoneOffset);
-          __builtin_prefetch(next + kStatusOffset);
-        }
-        tally.Count(record, area_code);
+    const AreaPrefix area(area_code);
+    const bool whole = ScanGuardingBusErrors([first, count, area, counted] {
+      if (counted->by_code != nullptr) {
+        CountRecords<true>(first, count, area, *counted);
+      } else {
+        CountRecords<false>(first, count, area, *counted);
       }
-      *counted = tally;
     });
     if (RetryInterrupted([&] { return Sys().munmap(window, span); }) != 0) {
       FailErrno(errno, list.name().c_str());
@@ -108,7 +131,8 @@ Census CountOnce(File& user_list, uint64_t length, std::string_view area_code,
   if (mapped_to < length) {
     user_list.Seek(mapped_to);
     RecordReader reader(user_list, kUserRecordSize, mapped_to);
-    while (!reader.AtEnd()) census.Count(reader.Next(), area_code);
+    const AreaPrefix area(area_code);
+    while (!reader.AtEnd()) census.Count(reader.Next(), area);
   }
   return census;
 }

@@ -16,36 +16,66 @@ struct AreaCodeCounts {
   uint32_t counts[1000] = {};
 };
 
+// A record's phone as the census reads it: its length byte and its first
+// three characters, in one word read at once (little-endian: the length in
+// the lowest byte, then the characters in order). Characters past the
+// length are whatever the record holds there.
+inline uint32_t PhoneWord(const uint8_t* record) {
+  const uint8_t* const p = record + kPhoneOffset;
+  return p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+// The area code as the census compares it: a phone is local when its
+// prefix (its first three characters, or the whole phone when it is
+// shorter) equals the code exactly, so when the prefix's length is the
+// code's and its characters are the code's. A code longer than three
+// characters matches no prefix.
+struct AreaPrefix {
+  constexpr explicit AreaPrefix(std::string_view code)
+      : length(code.size() <= 3 ? static_cast<uint32_t>(code.size()) : 4) {
+    for (size_t i = 0; i < code.size() && i < 3; ++i) {
+      chars |= uint32_t{static_cast<uint8_t>(code[i])} << (8 * i);
+    }
+    mask = length >= 3 ? 0xFFFFFFu : (1u << (8 * length)) - 1;
+  }
+  // The characters first: most phones differ there, and the test is then
+  // one comparison of the word read.
+  bool Local(uint32_t phone) const {
+    if ((phone >> 8 & mask) != chars) return false;
+    const uint32_t stored = phone & 0xFF;
+    return (stored < 3 ? stored : 3) == length;
+  }
+  uint32_t length;
+  uint32_t mask = 0;
+  uint32_t chars = 0;
+};
+
 struct Census {
   int32_t LocalCount = 0;
   int32_t DistantCount = 0;
   int32_t TotalUsers = 0;
   AreaCodeCounts* by_code = nullptr;  // counted too, when set
-  // Counts one user record: a positive status counts, and the first three
-  // characters of the phone number decide local or long-distance. Inline:
-  // it runs once per record, in the census's own loop.
-  void Count(const uint8_t* record, std::string_view area_code) {
+  // Counts one user record: a positive status counts, and the phone's
+  // prefix decides local or long-distance (AreaPrefix). Inline: it runs
+  // once per record, in the census's own loop.
+  void Count(const uint8_t* record, const AreaPrefix& area) {
     if (UserStatus(record) <= 0) return;
     ++TotalUsers;
-    // The prefix is the phone's first three characters, or the whole phone
-    // when it is shorter; local when it equals the area code exactly.
-    // Compared by hand: a library call per record costs more than the
-    // three bytes.
-    const std::string_view phone = UserPhone(record);
-    const size_t length = phone.size() < 3 ? phone.size() : 3;
-    bool local = length == area_code.size();
-    for (size_t i = 0; local && i < length; ++i) local = phone[i] == area_code[i];
-    if (local) {
+    const uint32_t phone = PhoneWord(record);
+    if (area.Local(phone)) {
       ++LocalCount;
     } else {
       ++DistantCount;
     }
-    if (by_code != nullptr && length == 3) {
-      const unsigned a = static_cast<unsigned>(phone[0] - '0');
-      const unsigned b = static_cast<unsigned>(phone[1] - '0');
-      const unsigned c = static_cast<unsigned>(phone[2] - '0');
+    if (by_code != nullptr && (phone & 0xFF) >= 3) {
+      const uint32_t a = (phone >> 8 & 0xFF) - uint32_t{'0'};
+      const uint32_t b = (phone >> 16 & 0xFF) - uint32_t{'0'};
+      const uint32_t c = (phone >> 24) - uint32_t{'0'};
       if (a < 10 && b < 10 && c < 10) ++by_code->counts[a * 100 + b * 10 + c];
     }
+  }
+  void Count(const uint8_t* record, std::string_view area_code) {
+    Count(record, AreaPrefix(area_code));
   }
 };
 

@@ -89,12 +89,13 @@ class ListCensus : public ::testing::TestWithParam<bool> {
   void TearDown() override { scoped_.reset(); }
 
   // Counts a list of users (record 0 first) written to a file.
-  int Count(const std::string& bytes, Census& census, CensusWindows windows = {}) {
+  int Count(const std::string& bytes, Census& census, CensusWindows windows = {},
+            AreaCodeCounts* by_code = nullptr) {
     WriteAll(dir_ / "USER.LST", bytes);
     File file;
     EXPECT_EQ(File::TryOpenReadWrite(dir_ / "USER.LST", file), 0);
     try {
-      census = CountUsers(file, "609", windows);
+      census = CountUsers(file, "609", windows, by_code);
     } catch (const Failure& f) {
       return f.number();
     }
@@ -186,6 +187,12 @@ TEST_P(ListCensus, CountsAcrossWindowsAsTheRecordsSay) {
         EXPECT_EQ(census.LocalCount, local) << users;
         EXPECT_EQ(census.DistantCount, distant) << users;
         EXPECT_EQ(census.TotalUsers, local + distant) << users;
+        // By area code too, as for the JSON: a scan of its own.
+        AreaCodeCounts codes;
+        ASSERT_EQ(Count(bytes, census, windows, &codes), 0) << users;
+        EXPECT_EQ(census.TotalUsers, local + distant) << users;
+        EXPECT_EQ(codes.counts[609], static_cast<uint32_t>(local)) << users;
+        EXPECT_EQ(codes.counts[215], static_cast<uint32_t>(distant)) << users;
         for (const auto& [offset, length] : g_seen.windows) {
           EXPECT_EQ(offset % windows.alignment, 0u) << users;
           EXPECT_LE(length, windows.size) << users;
