@@ -1,14 +1,17 @@
-// The floor a whole run of tvx is measured against (bench/census_floor.sh):
+// The floor a whole run of tvx is measured against (bench/census_run.sh):
 // the least a single-threaded scan can do that reads what the census reads,
 // then the same durable write. USER.LST is mapped in the census's windows
-// (16 MiB, starting on 2 MiB boundaries, advised alike), the two cache
-// lines of each record that the census reads (the phone's length and first
-// characters, the status) are read, and nothing else is done with them but
-// a sum. Ahead of the scan, one byte of each 64 KiB block is read LEAD KiB
-// before the scan gets there, so that the kernel maps the block, and both
-// lines are prefetched AHEAD records before they are read. Then the
-// template replaces the screen durably, and, with a fourth file, a few
-// bytes replace that one too (TVX_JSON's second write).
+// (16 MiB, starting on 2 MiB boundaries, advised alike), and of each record
+// the two cache lines the census reads (the phone's, the status's) are
+// read, one byte of each, into registers and no further: of the scans
+// tried, the fastest read back (summing the bytes took 1.13 to 1.20 times
+// as long, counting them as the census does 1.05 to 1.13 times). Ahead of
+// the scan, one byte of each 64 KiB block is read LEAD KiB before the scan
+// gets there, so that the kernel maps the block, and both lines are
+// prefetched AHEAD records before they are read; 192 and 48 measured best
+// here too.
+// Then the template replaces the screen durably, and, with a fourth file,
+// a line of figures replaces that one too (TVX_JSON's second write).
 //
 //   census_floor [--lead KIB] [--ahead RECORDS] USER.LST TEMPLATE SCREEN [JSON]
 //
@@ -40,28 +43,27 @@ struct Scan {
   size_t ahead = 48;
 };
 
-// Sums the bytes the census reads in count records from first on.
-uint64_t SumRecords(const uint8_t* first, size_t count, Scan scan) {
+// Reads the census's two lines of count records from first on.
+void ReadRecords(const uint8_t* first, size_t count, Scan scan) {
   const uintptr_t begin = reinterpret_cast<uintptr_t>(first);
   const uintptr_t end = begin + count * kRecord;
   uintptr_t touch = begin & ~(kBlock - 1);  // the block that holds the first record
-  uint64_t sum = 0;
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* const record = first + i * kRecord;
     while (touch < end && touch < reinterpret_cast<uintptr_t>(record) + scan.lead) {
-      sum += *reinterpret_cast<const volatile uint8_t*>(std::max(touch, begin));
+      (void)*reinterpret_cast<const volatile uint8_t*>(std::max(touch, begin));
       touch += kBlock;
     }
     if (i + scan.ahead < count) {
       __builtin_prefetch(record + scan.ahead * kRecord + kPhone);
       __builtin_prefetch(record + scan.ahead * kRecord + kStatus);
     }
-    sum += record[kPhone] + record[kPhone + 1] + record[kStatus] + record[kStatus + 1];
+    // Loaded, and used by nothing: the compiler must read them all the same.
+    asm volatile("" ::"r"(record[kPhone]), "r"(record[kStatus]));
   }
-  return sum;
 }
 
-bool SumList(const char* path, Scan scan, uint64_t& sum) {
+bool ReadList(const char* path, Scan scan, uint64_t& records) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) return false;
@@ -78,7 +80,8 @@ bool SumList(const char* path, Scan scan, uint64_t& sum) {
     }
     const auto skip = static_cast<size_t>(from - start);
     const size_t count = (span - skip) / kRecord;
-    sum += SumRecords(static_cast<const uint8_t*>(window) + skip, count, scan);
+    ReadRecords(static_cast<const uint8_t*>(window) + skip, count, scan);
+    records += count;
     munmap(window, span);
     from += count * kRecord;
   }
@@ -107,8 +110,8 @@ int main(int argc, char** argv) {
         stderr);
     return 2;
   }
-  uint64_t sum = 0;
-  if (!SumList(argv[i], scan, sum)) {
+  uint64_t records = 0;
+  if (!ReadList(argv[i], scan, records)) {
     std::perror(argv[i]);
     return 1;
   }
@@ -118,10 +121,10 @@ int main(int argc, char** argv) {
   if (n < 0 || !DurableReplace(argv[i + 2], buffer, static_cast<size_t>(n))) return 1;
   if (argc - i == 4) {
     char figures[64];
-    const int size = std::snprintf(figures, sizeof figures, "{\"sum\": %llu}\n",
-                                   static_cast<unsigned long long>(sum));
+    const int size = std::snprintf(figures, sizeof figures, "{\"records\": %llu}\n",
+                                   static_cast<unsigned long long>(records));
     if (!DurableReplace(argv[i + 3], figures, static_cast<size_t>(size))) return 1;
   }
-  std::printf("%llu\n", static_cast<unsigned long long>(sum));
+  std::printf("%llu\n", static_cast<unsigned long long>(records));
   return 0;
 }
