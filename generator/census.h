@@ -67,11 +67,17 @@ struct Census {
     } else {
       ++DistantCount;
     }
-    if (by_code != nullptr && (phone & 0xFF) >= 3) {
-      const uint32_t a = (phone >> 8 & 0xFF) - uint32_t{'0'};
-      const uint32_t b = (phone >> 16 & 0xFF) - uint32_t{'0'};
-      const uint32_t c = (phone >> 24) - uint32_t{'0'};
-      if (a < 10 && b < 10 && c < 10) ++by_code->counts[a * 100 + b * 10 + c];
+    if (by_code != nullptr) {
+      // The three characters are digits when none is below '0' (its
+      // byte, less '0', has its top bit set; a borrow only reaches the
+      // byte above one that is) and none is above '9' (its byte, plus
+      // 0x46, has its top bit set, or, from 0xB0 on, less '0' has).
+      const uint32_t chars = phone >> 8;
+      const uint32_t digits = chars - 0x303030u;
+      const uint32_t not_digits = (digits | (chars + 0x464646u)) & 0x808080u;
+      if (not_digits == 0 && (phone & 0xFF) >= 3) {
+        ++by_code->counts[(digits & 0xFF) * 100 + (digits >> 8 & 0xFF) * 10 + (digits >> 16)];
+      }
     }
   }
   void Count(const uint8_t* record, std::string_view area_code) {

@@ -299,10 +299,16 @@ TEST(Census, CountsUsersByTheirAreaCode) {
                                                     {"00", 1},
                                                     {"000", 1},
                                                     {"999-1", 1},
+                                                    {"/09", 1},
+                                                    {"60:", 1},
+                                                    {"6\2009", 1},
+                                                    {"6\2719", 1},
+                                                    {"6\2729", 1},
+                                                    {"\37709", 1},
                                                     {"212", 0}}) {
     census.Count(UserRecord(phone, status).data(), "609");
   }
-  EXPECT_EQ(census.TotalUsers, 7);
+  EXPECT_EQ(census.TotalUsers, 13);
   EXPECT_EQ(codes.counts[609], 2u);
   EXPECT_EQ(codes.counts[215], 1u);
   EXPECT_EQ(codes.counts[0], 1u);
@@ -310,7 +316,7 @@ TEST(Census, CountsUsersByTheirAreaCode) {
   EXPECT_EQ(codes.counts[212], 0u);  // a status of 0 is no user
   uint32_t total = 0;
   for (const uint32_t n : codes.counts) total += n;
-  EXPECT_EQ(total, 5u);  // "(60" and "00" are no codes
+  EXPECT_EQ(total, 5u);  // "(60", "00" and every character outside 0 to 9 are no codes
 }
 
 // A list the board is writing while it is read: its size, as fstat gives
