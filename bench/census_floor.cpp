@@ -28,14 +28,17 @@
 #include <cstring>
 
 #include "bench/durable_replace.h"
+#include "generator/census.h"
 
 namespace {
 
-constexpr size_t kRecord = 2389;
-constexpr size_t kPhone = 72;
-constexpr size_t kStatus = 271;
-constexpr size_t kWindow = 16 << 20;
-constexpr size_t kAlignment = 2 << 20;
+// The record and the windows as the census has them; only the block, which
+// is the kernel's, is the floor's own.
+constexpr size_t kRecord = tvx::kUserRecordSize;
+constexpr size_t kPhone = tvx::kPhoneOffset;
+constexpr size_t kStatus = tvx::kStatusOffset;
+constexpr size_t kWindow = tvx::CensusWindows{}.size;
+constexpr size_t kAlignment = tvx::CensusWindows{}.alignment;
 constexpr uintptr_t kBlock = 64 << 10;
 
 struct Scan {

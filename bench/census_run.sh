@@ -37,16 +37,15 @@ state() { "$build/page_state" "$1"; }
 memory() {  # BOARD
   (cd "$1" && BBSDIR="$1/" "$build/peak_memory" "$tvx" </dev/null 2>/dev/null | tr -s ' ' | tr '\n' ' ')
 }
-timed() {  # BOARD
-  local floor=("$build/census_floor" DATA/USER.LST SCREENS/TVXFRAME.ANS SCREENS/FLOOR.ANS)
+timed() (  # BOARD
+  floor=("$build/census_floor" DATA/USER.LST SCREENS/TVXFRAME.ANS SCREENS/FLOOR.ANS)
   cd "$1"
   echo "  against cat:           $(BBSDIR="$1/" "$build/interleave" "$runs" "$tvx" -- cat \
     DATA/USER.LST SCREENS/TVXFRAME.ANS)"
   echo "  against the floor:     $(BBSDIR="$1/" "$build/interleave" "$runs" "$tvx" -- "${floor[@]}")"
   echo "  TVX_JSON, both writes: $(BBSDIR="$1/" TVX_JSON="$1/stats.json" "$build/interleave" \
     "$runs" "$tvx" -- "${floor[@]}" "$1/floor.json")"
-  cd - >/dev/null
-}
+)
 
 board "$work/small" 50
 echo "50 users: $(memory "$work/small")"
