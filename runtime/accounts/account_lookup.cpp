@@ -136,8 +136,6 @@ std::string GroupName(gid_t gid) {
   return "gid " + std::to_string(gid);
 }
 
-namespace {}  // namespace
-
 LineKind ParsePasswdLine(std::string_view line, PasswdLine& out) {
   if (line.find('\0') != std::string_view::npos) return LineKind::kUnparsed;
   line = Content(line);
