@@ -208,6 +208,7 @@ struct stat ReplacementFile::TakeOld(Walked& screen, CallSite where) {
     FailToWrite(errno, st, where);
   }
   old_size_ = static_cast<uint64_t>(st.st_size);
+  old_allocated_ = static_cast<uint64_t>(st.st_blocks) * 512;
   in_use_.push_back({st.st_dev, st.st_ino});
   return st;
 }
@@ -355,9 +356,12 @@ void ReplacementFile::AskLock(CallSite where) const {
   RetryInterrupted([&] { return Sys().flock(old_.get(), LOCK_UN); });
 }
 
-void ReplacementFile::AskRoom(uint64_t size, CallSite where) const {
-  // In place only what grows needs room; a new file needs all of it.
-  const uint64_t grows = in_place_ ? (size > old_size_ ? size - old_size_ : 0) : size;
+void ReplacementFile::AskRoom(uint64_t size, uint64_t written, CallSite where) const {
+  // In place only what reaches past the old file's blocks needs room; a
+  // new file needs all of it.
+  const uint64_t reach = std::max(size, written);
+  const uint64_t had = std::min(old_size_, old_allocated_);
+  const uint64_t grows = in_place_ ? (reach > had ? reach - had : 0) : size;
   tvx::AskRoom(folder_.get(), target_, size, grows, where);
 }
 
@@ -518,12 +522,19 @@ void ReplacementFile::Begin(CallSite where) {
   state_ = State::kBegun;
 }
 
-void ReplacementFile::BeginSteps(CallSite where) {
-  if (!in_place_) return;
+void ReplacementFile::Lock(CallSite where) {
+  if (plan_only_) throw std::logic_error(target_ + ": Lock of a plan");
+  if (!in_place_ || locked_) return;
   // Held until the close after the sync: another run waits, then writes
   // its own whole screen, never a mix of the two; for a bounded time, as
   // any account that may read the screen may hold the lock.
   LockWithinBound(file_.fd(), target_, where);
+  locked_ = true;
+}
+
+void ReplacementFile::BeginSteps(CallSite where) {
+  if (!in_place_) return;
+  Lock(where);
   // From here to the sync a termination waits, so that it cannot cut the
   // screen short; the old bytes are written over, not cut first. This is
   // the commit point: what follows is written over the old screen, so a
@@ -555,6 +566,9 @@ void ReplacementFile::CommitSteps(CallSite where) {
   if (in_place_) {
     const off_t end = RetryInterrupted([&] { return Sys().lseek(file_.fd(), 0, SEEK_CUR); });
     if (end < 0) FailErrno(errno, target_.c_str(), where);
+    // The bytes first, then the cut: a cut that reached the disk before
+    // them would leave the old bytes cut short.
+    file_.Sync(where);
     if (RetryInterrupted([&] { return Sys().ftruncate(file_.fd(), end); }) != 0) {
       FailErrno(errno, target_.c_str(), where);
     }

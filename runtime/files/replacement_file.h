@@ -79,9 +79,12 @@ class ReplacementFile {
   ReplacementFile(PlanOnly, Walked screen, CallSite where = CallSite());
   ReplacementFile(PlanOnly, Walked file, std::string role, CallSite where = CallSite());
   const std::string& plan() const { return plan_; }
-  // For a plan: whether a screen of size bytes would find room on its file
-  // system and within the file-size limit; fails as the run's write would.
-  void AskRoom(uint64_t size, CallSite where = CallSite()) const;
+  // Whether a file of size bytes would find room on its file system and
+  // within the file-size limit; fails as the run's write would. In place,
+  // written is how far the rewrite reaches (past size when it pads the
+  // old length with blanks): what it needs is what the old file has not
+  // allocated, so a sparse file asks for its holes.
+  void AskRoom(uint64_t size, uint64_t written = 0, CallSite where = CallSite()) const;
   // For a plan of a file rewritten in place: whether the lock the run
   // takes at Begin can be had, tried as the run tries it and let go at
   // once; fails as the run would.
@@ -97,9 +100,13 @@ class ReplacementFile {
   // The screen's path, for messages.
   const std::string& shown() const { return target_; }
 
+  // In place: the lock that Begin needs, taken now (within the bound), so
+  // that a run takes every lock before it writes anything; held to the
+  // commit. Nothing for a file replaced by a new one beside it.
+  void Lock(CallSite where = CallSite());
   // Before the first byte is written (planned to begun): in place, the
-  // screen is locked, and the terminating signals wait, until Commit has
-  // synced it. Not for a plan, which writes nothing.
+  // screen is locked (unless Lock has), and the terminating signals wait,
+  // until Commit has synced it. Not for a plan, which writes nothing.
   void Begin(CallSite where = CallSite());
   // Whether the file is rewritten in place (at Begin and Commit), not
   // replaced by a new file beside it; and its size before.
@@ -111,9 +118,11 @@ class ReplacementFile {
   // rewritten in place.
   void Sync(CallSite where = CallSite());
   // Syncs the new bytes (begun to written), unless Sync has, and puts them
-  // in place (to committed). After the rename, a failure to close or to sync the folder
-  // is only a warning: the new screen is in place, and the run's status
-  // says so.
+  // in place (to committed). In place, the bytes are synced before the file
+  // is cut to its new length, and the cut synced after: a power loss never
+  // leaves the old bytes cut short. After the rename, a failure to close or
+  // to sync the folder is only a warning: the new screen is in place, and
+  // the run's status says so.
   void Commit(CallSite where = CallSite());
 
  private:
@@ -166,6 +175,8 @@ class ReplacementFile {
   bool plan_only_ = false;
   State state_ = State::kPlanned;
   uint64_t old_size_ = 0;
+  uint64_t old_allocated_ = 0;         // st_blocks' bytes
+  bool locked_ = false;                // in place, by Lock or Begin
   std::vector<char> attribute_names_;  // the old screen's, once listed
   bool attributes_listed_ = false;
   std::string plan_;
