@@ -1,12 +1,16 @@
 #pragma once
 // A line appended to a file (the figures' history), so that a killed or
-// failed run leaves whole lines only: the line goes in one write to a file
-// opened for appending, a short write is cut back to where the file ended,
-// and the file is synced. A new file gets a header line first, in the same
-// write. The file is the one the walk opened (Walker::OpenFile with
-// kAppendFlags, or kPlanFlags for a plan), or, when it is not there, made
-// relative to the walk's folder; one with other hard links must be the
-// run's own in a folder no other account may write (hard_link_rule.h).
+// failed run leaves whole lines only: the file is locked (within the
+// bound), a last line that a power loss left partial is cut back first
+// (and the cut synced), the line goes in one write to a file opened for
+// appending, a short write is cut back to where the file ended, and the
+// file is synced. A new file gets a header line first, in the same write,
+// and its folder is synced after it is made, so that it stays. The file is
+// the one the walk opened (Walker::OpenFile with kAppendFlags, or
+// kPlanFlags for a plan), or, when it is not there, made relative to the
+// walk's folder; one made meanwhile by another run is appended to as that
+// run left it. One with other hard links must be the run's own in a folder
+// no other account may write (hard_link_rule.h).
 #include <fcntl.h>
 
 #include <string>
@@ -17,8 +21,14 @@
 
 namespace tvx {
 
-inline constexpr int kAppendFlags = O_WRONLY | O_APPEND;
+// Read too: the last line is looked at before the append.
+inline constexpr int kAppendFlags = O_RDWR | O_APPEND;
 inline constexpr int kPlanFlags = O_RDONLY;
+
+// The lock AppendLine takes, taken now on a file that is there, so that a
+// run holds every lock before it writes anything; kept with the walk's
+// descriptor.
+void LockForAppend(const Walked& target, CallSite where = CallSite());
 
 void AppendLine(Walked& target, std::string_view header, std::string_view line,
                 CallSite where = CallSite());
