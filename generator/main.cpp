@@ -94,15 +94,7 @@ int main(int argc, char** argv) {
         // keep no capability a parent handed over.
         tvx::BoardFolder board = tvx::OpenBoardFolder(paths.BbsFolder());
         tvx::SettleCapabilities();
-        tvx::FigureFiles figures;
-        for (auto [variable, path] : {std::pair{tvx::kJsonVariable, &figures.json},
-                                      std::pair{tvx::kHistoryVariable, &figures.history},
-                                      std::pair{tvx::kPageVariable, &figures.page},
-                                      std::pair{tvx::kPictureVariable, &figures.picture}}) {
-          if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
-            *path = value;
-          }
-        }
+        const tvx::FigureFiles figures = tvx::FigureFilesFromEnvironment();
         tvx::StatisticsRun(console, paths, std::move(board), mode, figures);
       },
       [&] { console.Flush(); });

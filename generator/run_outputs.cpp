@@ -2,43 +2,242 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "runtime/failure/failure.h"
-#include "runtime/files/file.h"
+#include "runtime/files/appended_line.h"
 #include "runtime/kernel/system_calls.h"
 #include "runtime/output/diagnostics.h"
 
 namespace tvx {
+namespace {
 
-void CheckNewNames(Console& console, const Walked& screen,
-                   const std::vector<const Output*>& outputs) {
-  struct Fresh {
-    const char* role;
-    const Walked* walked;
-    File::Identity folder;
-  };
-  std::vector<Fresh> fresh;
-  auto add = [&](const char* role, const Walked& walked) {
-    struct stat st {};
-    if (!walked.folder.valid() || RetryInterrupted([&] {
-                                    return Sys().fstatat(walked.folder.get(), "", &st,
-                                                         AT_EMPTY_PATH);
-                                  }) != 0) {
-      return;  // a missing folder: the file's own checks refuse it
-    }
-    const File::Identity folder{st.st_dev, st.st_ino};
-    for (const Fresh& other : fresh) {
-      if (other.folder == folder && other.walked->name == walked.name) {
-        console.WriteLine(EscapeControls(walked.shown) + " is " + other.role +
-                          " itself.  Nothing written.");
-        throw Stop(ExitStatus::kStopped);
-      }
-    }
-    fresh.push_back({role, &walked, folder});
-  };
-  if (!screen.exists) add("the screen", screen);
-  for (const Output* output : outputs) {
-    if (output->walked && !output->walked->exists) add(output->role, *output->walked);
+// The blanks of a rewrite in place go in pieces of this size, after the
+// new bytes and the first piece in one write: memory stays flat whatever
+// the old length, and a file padded by less than a piece goes from old to
+// new in one write.
+constexpr size_t kBlankPiece = 64 * 1024;
+
+// No two new files may be one: those not there yet are compared by the
+// folder their walks ended in (its device and inode) and the name in it,
+// so that two spellings of one folder are one.
+struct NewName {
+  const char* role;
+  std::string name;
+  File::Identity folder;
+};
+
+void CheckNewName(Console& console, std::vector<NewName>& names, const char* role,
+                  const Walked& walked) {
+  struct stat st {};
+  if (walked.exists || !walked.folder.valid() || RetryInterrupted([&] {
+                                                   return Sys().fstatat(walked.folder.get(), "",
+                                                                        &st, AT_EMPTY_PATH);
+                                                 }) != 0) {
+    return;  // there, or a missing folder: the file's own checks refuse it
   }
+  const File::Identity folder{st.st_dev, st.st_ino};
+  for (const NewName& other : names) {
+    if (other.folder == folder && other.name == walked.name) {
+      console.WriteLine(EscapeControls(walked.shown) + " is " + other.role +
+                        " itself.  Nothing written.");
+      throw Stop(ExitStatus::kStopped);
+    }
+  }
+  names.push_back({role, walked.name, folder});
+}
+
+}  // namespace
+
+void CheckNotAnInput(Console& console, const Walked& target, std::string_view name,
+                     const std::vector<Input>& inputs) {
+  if (name.empty())
+    Fail(ExitStatus::kAccessDenied, target.shown,
+         "OutputName is empty: that names the screen folder itself");
+  if (!target.exists) return;
+  if (S_ISDIR(target.st.st_mode)) Fail(ExitStatus::kAccessDenied, target.shown, "is a folder");
+  const File::Identity identity{target.st.st_dev, target.st.st_ino};
+  for (const auto& [what, other] : inputs) {
+    if (other == identity) {
+      console.WriteLine(EscapeControls(target.shown) + " is " + what +
+                        " itself.  Nothing written.");
+      throw Stop(ExitStatus::kStopped);
+    }
+  }
+}
+
+RunOutputs::RunOutputs(Console& console, const Walker& walker, bool plan_only,
+                       const FigureFiles& files)
+    : console_(console), walker_(walker), plan_only_(plan_only), files_(files) {
+  for (const OutputRow& row : kOutputs) slot(row.id).row = &row;
+}
+
+bool RunOutputs::Wants(OutputSource source) const {
+  return std::any_of(slots_.begin(), slots_.end(),
+                     [&](const Slot& s) { return s.row->source == source && Wants(s.row->id); });
+}
+
+void RunOutputs::Walk(std::vector<Input>& inputs, const Walked& screen) {
+  std::vector<NewName> names;
+  CheckNewName(console_, names, "the screen", screen);
+  for (Slot& s : slots_) {
+    const std::optional<std::string>& path = files_[s.row->id];
+    if (!path) continue;
+    const int flags = s.row->way == OutputWay::kAppended ? (plan_only_ ? kPlanFlags : kAppendFlags)
+                                                         : ReplacementFile::OpenFlags(plan_only_);
+    s.walked = walker_.OpenFile(AT_FDCWD, "", *path, flags);
+    s.shown = s.walked->shown;
+    CheckNotAnInput(console_, *s.walked, *path, inputs);
+    if (s.walked->exists) {
+      inputs.push_back({s.row->role, {s.walked->st.st_dev, s.walked->st.st_ino}});
+    }
+    CheckNewName(console_, names, s.row->role, *s.walked);
+  }
+  // What makes each, before anything is written.
+  for (const Slot& s : slots_) {
+    std::string why;
+    if (s.walked && s.row->available != nullptr && !s.row->available(why)) {
+      Fail(ExitStatus::kFileNotFound, s.row->variable, why);
+    }
+  }
+}
+
+void RunOutputs::Make(OutputSource source, const OutputMaterial& material) {
+  for (Slot& s : slots_) {
+    if (s.row->source == source && Wants(s.row->id)) s.bytes = s.row->make(material);
+  }
+}
+
+uint64_t RunOutputs::Reach(const Slot& s) {
+  const uint64_t length = s.bytes.size();
+  if (!s.row->blanks_in_place || !s.file || !s.file->in_place()) return length;
+  return std::max<uint64_t>(length, s.file->old_size());
+}
+
+void RunOutputs::SayPlans(CheckReport& report) {
+  for (Slot& s : slots_) {
+    if (!s.walked) continue;
+    if (s.row->way == OutputWay::kAppended) {
+      report.Say(s.row->what, s.shown + ": " + PlanAppend(*s.walked, s.row->header, s.bytes));
+      continue;
+    }
+    ReplacementFile plan(ReplacementFile::PlanOnly{}, std::move(*s.walked),
+                         std::string(s.row->noun));
+    s.walked.reset();
+    const uint64_t reach = s.row->blanks_in_place && plan.in_place()
+                               ? std::max<uint64_t>(s.bytes.size(), plan.old_size())
+                               : s.bytes.size();
+    plan.AskRoom(s.bytes.size(), reach);
+    plan.AskLock();
+    report.Say(s.row->what, s.shown + ": " + plan.plan());
+  }
+}
+
+void RunOutputs::Lock(const std::vector<File::Identity>& in_use) {
+  for (Slot& s : slots_) {
+    if (!s.walked) continue;
+    if (s.row->way == OutputWay::kAppended) {
+      LockForAppend(*s.walked);
+      continue;
+    }
+    s.file.emplace(std::move(*s.walked), in_use, std::string(s.row->noun));
+    s.walked.reset();
+    s.file->Lock();
+  }
+}
+
+void RunOutputs::Prepare(OutputSource source) {
+  for (Slot& s : slots_) {
+    if (s.row->source != source || !Wants(s.row->id)) continue;
+    if (s.row->way == OutputWay::kAppended) {
+      CheckAppend(*s.walked, s.row->header, s.bytes);
+      continue;
+    }
+    if (s.file->in_place()) {
+      s.file->AskRoom(s.bytes.size(), Reach(s));
+      continue;
+    }
+    s.file->Begin();
+    s.file->file().WriteAll(s.bytes.data(), s.bytes.size());
+    s.file->Sync();
+  }
+}
+
+void RunOutputs::Withdraw(OutputSource source, const std::string& reason) {
+  for (Slot& s : slots_) {
+    if (s.row->source != source || !Wants(s.row->id)) continue;
+    s.withdrawn = true;
+    s.file.reset();  // its new file, if any, removed
+    s.walked.reset();
+    withdrawn_reason_ = reason;
+  }
+}
+
+// Written over the old bytes: the new ones and the first blanks in one
+// write, the other blanks in pieces, then the cut (ReplacementFile::Commit
+// syncs before it and after).
+void RunOutputs::RewriteInPlace(Slot& s) {
+  const uint64_t reach = Reach(s);
+  ReplacementFile& file = *s.file;
+  file.Begin();
+  s.fate = Fate::kInPart;
+  const size_t first = static_cast<size_t>(std::min<uint64_t>(reach - s.bytes.size(), kBlankPiece));
+  s.bytes.append(first, ' ');
+  file.file().WriteAll(s.bytes.data(), s.bytes.size());
+  const size_t length = s.bytes.size() - first;
+  s.bytes.resize(length);
+  if (reach > length + first) {
+    const std::string blanks(kBlankPiece, ' ');
+    for (uint64_t at = length + first; at < reach;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(reach - at, kBlankPiece));
+      file.file().WriteAll(blanks.data(), n);
+      at += n;
+    }
+  }
+  file.file().Seek(length);  // the blanks are cut at the commit
+}
+
+void RunOutputs::CommitOne(Slot& s) {
+  if (s.row->way == OutputWay::kAppended) {
+    AppendLine(*s.walked, s.row->header, s.bytes);
+  } else {
+    if (s.file->in_place()) RewriteInPlace(s);
+    s.file->Commit();
+  }
+  s.fate = Fate::kNew;
+}
+
+void RunOutputs::Commit(const std::string& screen) {
+  std::optional<Failure> first;
+  for (Slot& s : slots_) {
+    if (!Wants(s.row->id) || s.withdrawn) continue;
+    try {
+      CommitOne(s);
+    } catch (const Failure& failure) {
+      if (!first) first = failure;
+    }
+  }
+  if (first) {
+    first->Note(States(screen));
+    throw *first;
+  }
+  if (!withdrawn_reason_.empty()) {
+    Fail(ExitStatus::kGeneralFailure, "", withdrawn_reason_, {States(screen)});
+  }
+}
+
+std::string RunOutputs::States(const std::string& screen) const {
+  std::string line = "the new screen " + screen + " is in place; after it, ";
+  bool any = false;
+  for (const Slot& s : slots_) {
+    if (s.shown.empty()) continue;
+    if (any) line += ", ";
+    any = true;
+    line += s.shown + (s.fate == Fate::kNew      ? " is new"
+                       : s.fate == Fate::kInPart ? " is rewritten in part"
+                                                 : " is as it was");
+  }
+  return line;
 }
 
 }  // namespace tvx

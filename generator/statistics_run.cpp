@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ansi/html_page.h"
 #include "ansi/pc_screen.h"
-#include "ansi/png_picture.h"
 #include "config/config_record.h"
 #include "generator/census.h"
 #include "generator/check_report.h"
@@ -23,17 +21,20 @@
 #include "generator/host_paths.h"
 #include "generator/load_host_config.h"
 #include "generator/open_input.h"
+#include "generator/output_table.h"
 #include "generator/run_outputs.h"
 #include "generator/template_codes.h"
 #include "generator/template_expander.h"
 #include "runtime/accounts/account_lookup.h"
 #include "runtime/dos/dos_path.h"
+#include "runtime/failure/error_number.h"
 #include "runtime/failure/failure.h"
-#include "runtime/files/appended_line.h"
+#include "runtime/files/bounded_lock.h"
 #include "runtime/files/buffered_writer.h"
 #include "runtime/files/file.h"
 #include "runtime/files/path_walk.h"
 #include "runtime/files/replacement_file.h"
+#include "runtime/kernel/descriptor.h"
 #include "runtime/kernel/system_calls.h"
 #include "runtime/output/diagnostics.h"
 #include "runtime/process/environment.h"
@@ -110,32 +111,6 @@ File OpenUserList(Console& console, HostPaths& paths, const Walker& walker,
   return file;
 }
 
-// A file the run reads: what the refusal calls it, and which file it is.
-struct Input {
-  const char* what;
-  File::Identity identity;
-};
-
-// The screen may be none of the files the run reads: writing it would
-// replace that file. Compared by device and inode, so links count. An
-// empty name, or a folder at the name, is no file to write.
-void CheckScreen(Console& console, const Walked& screen, std::string_view output_name,
-                 const std::vector<Input>& inputs) {
-  if (output_name.empty())
-    Fail(ExitStatus::kAccessDenied, screen.shown,
-         "OutputName is empty: that names the screen folder itself");
-  if (!screen.exists) return;
-  if (S_ISDIR(screen.st.st_mode)) Fail(ExitStatus::kAccessDenied, screen.shown, "is a folder");
-  const File::Identity target{screen.st.st_dev, screen.st.st_ino};
-  auto refuse = [&](const char* what) {
-    console.WriteLine(EscapeControls(screen.shown) + " is " + what + " itself.  Nothing written.");
-    throw Stop(ExitStatus::kStopped);
-  };
-  for (const auto& [what, identity] : inputs) {
-    if (identity == target) refuse(what);
-  }
-}
-
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
 // The screen and the template, which are nearly always in one folder: that
@@ -209,20 +184,22 @@ void WithCure(Step step, Cure cure) {
   }
 }
 
-// The new screen as a pass of the template makes it, writing nothing: its
-// size, and its cells as a caller's PC shows them when a view is drawn.
-struct ScreenShape {
-  uint64_t bytes = 0;
+// The new screen as a pass of the template makes it, its size and cells as
+// a caller's PC shows them, when a view is drawn; written to out, when
+// there is one. The views are drawn from the cells of the bytes written.
+struct ScreenSink {
+  BufferedWriter* out = nullptr;
   PcScreen* cells = nullptr;
+  uint64_t bytes = 0;
   void Put(uint8_t byte) {
     ++bytes;
+    if (out != nullptr) out->Put(byte);
     if (cells != nullptr) cells->Feed(byte);
   }
   void Put(std::string_view text) {
     bytes += text.size();
-    if (cells != nullptr) {
-      cells->Feed(text);
-    }
+    if (out != nullptr) out->Put(text);
+    if (cells != nullptr) cells->Feed(text);
   }
 };
 
@@ -246,9 +223,9 @@ class OneRun {
       : console_(console),
         paths_(paths),
         board_(std::move(board)),
-        figure_files_(figure_files),
         walker_(board_.trust, &folders_),
-        report_(console, mode) {}
+        report_(console, mode),
+        outputs_(console, walker_, report_.on(), figure_files) {}
 
   bool check() const { return report_.on(); }
   const std::string& written() const { return written_; }
@@ -305,27 +282,36 @@ class OneRun {
     inputs_.push_back({"USER.LST", user_list_.identity()});
     inputs_.push_back({"CONFIG.BBS", dirs_.ConfigIdentity});
     inputs_.push_back({"TVX.CFG", config_.identity});
-    CheckScreen(console_, found_.screen, config_.record.OutputName.view(), inputs_);
+    CheckNotAnInput(console_, found_.screen, config_.record.OutputName.view(), inputs_);
     if (found_.screen.exists) {
       inputs_.push_back({"the screen", {found_.screen.st.st_dev, found_.screen.st.st_ino}});
     }
   }
 
-  // The files for the web site, walked and checked now, before anything
+  // One run at a time on a board: the screen's folder locked, within the
+  // bound, from before the census to after the last output, so that a
+  // second run waits and then counts again, or ends with 5 having written
+  // nothing. The check asks for it as the run would, and lets it go.
+  void LockBoard() {
+    const Walked& screen = found_.screen;
+    if (!screen.folder.valid() || screen.folder_missing != 0) return;  // refused when opened
+    const std::string folder = FolderOf(screen.shown).empty() ? "." : FolderOf(screen.shown);
+    board_lock_ = Descriptor(RetryInterrupted([&] {
+      return Sys().openat(screen.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    }));
+    if (!board_lock_.valid()) {
+      // A folder this account may enter but not list: no lock to take.
+      if (errno == EACCES) return;
+      FailErrno(errno, folder.c_str());
+    }
+    LockWithinBound(board_lock_.get(), folder);
+    if (check()) board_lock_.Reset();
+  }
+
+  // The files beside the screen, walked and checked now, before anything
   // is written: none may be an input or the screen, nor each other.
   void WalkOutputs() {
-    const int replaced = ReplacementFile::OpenFlags(check());
-    Walk(json_, figure_files_.json, replaced);
-    Walk(history_, figure_files_.history, check() ? kPlanFlags : kAppendFlags);
-    Walk(page_, figure_files_.page, replaced);
-    Walk(picture_, figure_files_.picture, replaced);
-    CheckNewNames(console_, found_.screen, {&json_, &history_, &page_, &picture_});
-    if (picture_.walked) {
-      // The library that draws it, before anything is written.
-      if (std::string why; !CanMakePictures(why)) {
-        Fail(ExitStatus::kFileNotFound, "TVX_PICTURE", why);
-      }
-    }
+    outputs_.Walk(inputs_, found_.screen);
     screen_name_ = found_.screen.name;
     for (const Input& input : inputs_) in_use_.push_back(input.identity);
   }
@@ -355,146 +341,127 @@ class OneRun {
         });
   }
 
-  // The census, and everything the run will write, made now: the screen's
-  // size and cells from a pass of the template, the figures at the run's
-  // time (the zone's file is read for it only when asked for), the page
-  // and the picture from the cells.
-  void MakeContents() {
-    census_ = CountUsers(user_list_, config_.record.AreaCode.view(), {},
-                         json_.walked ? &codes_ : nullptr);
+  // The census, and the outputs made from it at the run's time (the
+  // zone's file is read for it only when one is asked for).
+  void CountUsers() {
+    census_ = tvx::CountUsers(user_list_, config_.record.AreaCode.view(), {},
+                              outputs_.Wants(OutputId::kJson) ? &codes_ : nullptr);
     user_list_.Close();
-    if (page_.walked || picture_.walked) cells_.emplace();
-    ScreenShape shape{0, cells_ ? &*cells_ : nullptr};
-    {
-      TemplateExpander sizing(ValuesOf(census_));
-      ExpandTemplate(source_, shape, sizing);
-    }
-    const std::string now =
-        json_.walked || history_.walked ? IsoTime(std::time(nullptr)) : std::string();
-    if (json_.walked) {
-      json_.bytes = FiguresJson(census_, codes_, config_.record.AreaCode.view(), now);
-    }
-    if (page_.walked) page_.bytes = HtmlPage(cells_->cells(), screen_name_);
-    if (picture_.walked) {
-      std::string why;
-      picture_.bytes = PicturePng(cells_->cells(), why);
-      if (picture_.bytes.empty()) Fail(ExitStatus::kFileNotFound, "TVX_PICTURE", why);
-    }
-    history_line_ = HistoryLine(census_, now);
-    screen_->AskRoom(shape.bytes);
+    material_.census = &census_;
+    material_.codes = &codes_;
+    material_.area_code = config_.record.AreaCode.view();
+    material_.screen_name = screen_name_;
+    if (outputs_.Wants(OutputSource::kFigures)) material_.time = IsoTime(std::time(nullptr));
+    outputs_.Make(OutputSource::kFigures, material_);
   }
 
-  // tvx --check: each file's plan, asked as the run would ask it.
+  // tvx --check: each file's plan, asked as the run would ask it; the
+  // screen's size and cells from a pass of the template that writes
+  // nothing.
   void SayPlans() {
+    const ScreenSink shape = SizingPass();
     source_.Close();
+    if (cells_) {
+      material_.cells = &cells_->cells();
+      outputs_.Make(OutputSource::kCells, material_);
+    }
+    screen_->AskRoom(shape.bytes);
     screen_->AskLock();
     report_.Say("Would be", screen_->plan());
-    for (Output* output : Replaced()) {
-      if (!output->walked) continue;
-      const std::string shown = output->walked->shown;
-      ReplacementFile plan(ReplacementFile::PlanOnly{}, std::move(*output->walked),
-                           std::string(output->noun));
-      plan.AskRoom(output->bytes.size());
-      plan.AskLock();
-      report_.Say(output->what, shown + ": " + plan.plan());
-    }
-    if (history_.walked) {
-      report_.Say("History", history_.walked->shown + ": " +
-                                 PlanAppend(*history_.walked, kHistoryHeader, history_line_));
-    }
+    outputs_.SayPlans(report_);
     report_.Say("Census", Figures(census_));
     report_.Say("Checked", "nothing was created, removed or changed");
   }
 
-  // Every file besides the screen judged, and each new one written whole
-  // beside the file it replaces, before the screen is begun: a failure
-  // until the screen's commit leaves every file as it was.
-  void PrepareOutputs() {
-    for (Output* output : Replaced()) {
-      if (!output->walked) continue;
-      output->file.emplace(std::move(*output->walked), in_use_, std::string(output->noun));
-      if (output->file->in_place()) {
-        PadForInPlace(*output, output == &picture_);
-        continue;
-      }
-      output->file->Begin();
-      output->file->file().WriteAll(output->bytes.data(), output->bytes.size());
-      output->file->Sync();
-    }
-    if (history_.walked) CheckAppend(*history_.walked, kHistoryHeader, history_line_);
+  // Every lock the commit needs, taken before the screen is begun: the
+  // outputs' rewritten in place, the history's, the screen's in place.
+  void TakeLocks() {
+    outputs_.Lock(in_use_);
+    screen_->Lock();
+    outputs_.Prepare(OutputSource::kFigures);
   }
 
-  // The screen, written and put in place: the commit point.
+  // The screen, written and put in place (the commit point), with every
+  // output readied before it: the views drawn from the cells of the bytes
+  // written to the screen, in the same pass.
   void WriteScreen() {
-    TemplateExpander expander(ValuesOf(census_));
-    source_.Seek(0);
-    screen_->Begin();
-    BufferedWriter out(screen_->file());
-    ExpandTemplate(source_, out, expander);
-    out.Flush();
-    // Closed before the screen is put in place: after that, nothing may fail.
-    source_.Close();
-    screen_->Commit();
+    if (screen_->in_place()) {
+      WriteScreenInPlace();
+    } else {
+      screen_->Begin();
+      const PcScreen written = WriteScreenBytes();
+      screen_->Sync();
+      MakeViews(written);
+      screen_->Commit();
+    }
     written_ = screen_->shown();
     figures_ = Figures(census_);
   }
 
-  // The files after the screen: renamed into place, or rewritten in place;
-  // the history's line. What can still fail (an I/O error) says so.
-  void PutOutputsInPlace() {
-    try {
-      for (Output* output : Replaced()) {
-        if (!output->file) continue;
-        if (output->file->in_place()) {
-          output->file->Begin();
-          output->file->file().WriteAll(output->bytes.data(), output->bytes.size());
-          output->file->file().Seek(output->length);  // the blanks are cut at the commit
-        }
-        output->file->Commit();
-      }
-      if (history_.walked) AppendLine(*history_.walked, kHistoryHeader, history_line_);
-    } catch (Failure& failure) {
-      failure.Note("the new screen " + written_ +
-                   " is in place; this file, written after it, is not");
-      throw;
-    }
-  }
+  // The outputs after the screen, each put in place.
+  void PutOutputsInPlace() { outputs_.Commit(written_); }
 
  private:
-  // The files replaced whole, as the screen is: a new one is a member
-  // below, its walk (WalkOutputs), its bytes (MakeContents) and its place
-  // here.
-  std::array<Output*, 3> Replaced() { return {&json_, &page_, &picture_}; }
-
-  // Rewritten whole after the screen, in one write; the JSON and the page
-  // padded to the old length with blanks, which both may end with, so that
-  // a reader before the cut to the new length sees no old tail. A PNG's
-  // reader stops at its end.
-  static void PadForInPlace(Output& output, bool picture) {
-    output.length = output.bytes.size();
-    if (!picture && output.bytes.size() < output.file->old_size()) {
-      output.bytes.resize(output.file->old_size(), ' ');
+  // In place the screen's first byte written is its commit point: its
+  // size and cells come from a pass before it, and the views are readied
+  // from them; the pass that writes it feeds its cells too, and should the
+  // template have changed in between, the views are left as they were.
+  void WriteScreenInPlace() {
+    const ScreenSink shape = SizingPass();
+    screen_->AskRoom(shape.bytes);
+    if (cells_) MakeViews(*cells_);
+    const std::optional<PcScreen> before = std::move(cells_);
+    source_.Seek(0);
+    screen_->Begin();
+    const PcScreen written = WriteScreenBytes();
+    screen_->Commit();
+    if (before && before->cells() != written.cells()) {
+      outputs_.Withdraw(OutputSource::kCells,
+                        "the template changed while the screen was written in place: the page "
+                        "and the picture are as they were; run tvx again");
     }
-    output.file->AskRoom(output.bytes.size());
   }
 
-  // Each walked and checked in turn: none may be a file already named.
-  void Walk(Output& output, const std::optional<std::string>& path, int flags) {
-    if (!path) return;
-    output.walked = walker_.OpenFile(AT_FDCWD, "", *path, flags);
-    CheckScreen(console_, *output.walked, *path, inputs_);
-    if (output.walked->exists) {
-      inputs_.push_back({output.role, {output.walked->st.st_dev, output.walked->st.st_ino}});
-    }
+  // A pass of the template that writes nothing: the screen's size, and its
+  // cells (cells_) when a view is drawn.
+  ScreenSink SizingPass() {
+    if (outputs_.Wants(OutputSource::kCells)) cells_.emplace();
+    ScreenSink shape{nullptr, cells_ ? &*cells_ : nullptr, 0};
+    TemplateExpander sizing(ValuesOf(census_));
+    ExpandTemplate(source_, shape, sizing);
+    return shape;
+  }
+
+  // The template expanded into the screen's file; its cells fed as it is
+  // written, when a view is drawn. The template is closed after it: after
+  // the screen's commit, nothing may fail.
+  PcScreen WriteScreenBytes() {
+    PcScreen cells;
+    TemplateExpander expander(ValuesOf(census_));
+    BufferedWriter out(screen_->file());
+    ScreenSink sink{&out, outputs_.Wants(OutputSource::kCells) ? &cells : nullptr, 0};
+    ExpandTemplate(source_, sink, expander);
+    out.Flush();
+    source_.Close();
+    return cells;
+  }
+
+  // The page and the picture, from the cells of the new screen, readied.
+  void MakeViews(const PcScreen& cells) {
+    if (!outputs_.Wants(OutputSource::kCells)) return;
+    material_.cells = &cells.cells();
+    outputs_.Make(OutputSource::kCells, material_);
+    outputs_.Prepare(OutputSource::kCells);
+    material_.cells = nullptr;
   }
 
   // The folders the run's walks open, held for the run: declared first,
   // closed last, after every file opened from them.
   WalkCache folders_;
+  Descriptor board_lock_;  // the screen folder's, for the whole run
   Console& console_;
   HostPaths& paths_;
   BoardFolder board_;
-  const FigureFiles& figure_files_;
   const Walker walker_;
   CheckReport report_;
   HostDirectories dirs_;
@@ -505,16 +472,13 @@ class OneRun {
   std::vector<Input> inputs_;
   std::vector<File::Identity> in_use_;
   std::string screen_name_;
-  Output json_{"TVX_JSON's file", "JSON", "JSON file", {}, {}, 0, {}};
-  Output history_{"TVX_HISTORY's file", "History", "history", {}, {}, 0, {}};
-  Output page_{"TVX_PAGE's file", "Page", "page", {}, {}, 0, {}};
-  Output picture_{"TVX_PICTURE's file", "Picture", "picture", {}, {}, 0, {}};
+  RunOutputs outputs_;
   std::optional<ReplacementFile> screen_;
   File source_;
   AreaCodeCounts codes_;  // kept only for the JSON
   Census census_;
+  OutputMaterial material_;
   std::optional<PcScreen> cells_;
-  std::string history_line_;
   std::string written_;  // the screen, and the census, for the last line
   std::string figures_;
 };
@@ -535,14 +499,15 @@ void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board, RunMod
     OneRun run(console, paths, std::move(board), mode, figure_files);
     run.ReadBoard();
     run.WalkScreen();
+    run.LockBoard();
     run.WalkOutputs();
     run.OpenScreen();
-    run.MakeContents();
+    run.CountUsers();
     if (run.check()) {
       run.SayPlans();
       return;
     }
-    run.PrepareOutputs();
+    run.TakeLocks();
     run.WriteScreen();
     run.PutOutputsInPlace();
     written = run.written();

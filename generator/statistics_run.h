@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "generator/host_paths.h"
+#include "generator/output_table.h"
 #include "runtime/process/account_switch.h"
 
 namespace tvx {
@@ -21,20 +22,9 @@ enum class RunMode {
   kCheck,  // tvx --check: the same steps and failures, saying what it finds, writing nothing
 };
 
-// The files beyond the screen, where their variables name them: paths
-// from the current folder. The figures (figures.h): TVX_JSON and
-// TVX_HISTORY; the screen as a caller's PC shows it, drawn from the cells
-// of the screen just written (ansi/): a web page (TVX_PAGE) and a PNG
-// picture (TVX_PICTURE).
-struct FigureFiles {
-  std::optional<std::string> json;
-  std::optional<std::string> history;
-  std::optional<std::string> page;
-  std::optional<std::string> picture;
-};
-
 // The same with the board's paths set up from BBSDIR and its folder open
-// (after the switch of account of a run as root).
+// (after the switch of account of a run as root), and the files beside the
+// screen (output_table.h) where figures names them, from the current folder.
 void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board,
                    RunMode mode = RunMode::kWrite, const FigureFiles& figures = {});
 

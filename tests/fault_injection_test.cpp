@@ -216,6 +216,9 @@ struct CallMap {
   int cleanup_begin = 0;  // the best-effort clean-up of left-over temporary files
   int cleanup_end = 0;
   int renamed = 0;  // the rename that puts the new screen in place; 0 in place
+  // The open of the screen's folder for the board's lock: a folder that
+  // may not be listed (EACCES) has none, and the run goes on.
+  int board_lock_open = 0;
 
   // The place of the nth call of op.
   int Position(Op op, int nth) const {
@@ -237,6 +240,9 @@ struct CallMap {
         return true;
       case Op::faccessat:  // a folder that may not be written: in place
         return fault.err == EACCES;
+      case Op::openat:
+        if (at == board_lock_open && fault.err == EACCES) return true;
+        break;
       case Op::close:
         if (path_closes.count(at) != 0) return true;
         break;
@@ -254,7 +260,8 @@ struct CallMap {
 // A table under the fault injector that fills in a CallMap as a run makes
 // its calls.
 CallMap* g_map = nullptr;
-std::map<int, int> g_flags;  // of each open descriptor
+std::map<int, int> g_flags;   // of each open descriptor
+std::map<int, int> g_opened;  // the place of each open descriptor's open
 int g_read_write_opens = 0;
 int g_last_listing = 0;
 int g_last_listing_close = 0;
@@ -262,6 +269,7 @@ int g_last_listing_close = 0;
 SystemCalls Recording(CallMap& map) {
   g_map = &map;
   g_flags.clear();
+  g_opened.clear();
   g_read_write_opens = 0;
   g_last_listing = 0;
   g_last_listing_close = 0;
@@ -271,6 +279,7 @@ SystemCalls Recording(CallMap& map) {
     const int fd = RealSystemCalls().openat(folder, name, flags, mode);
     if (fd < 0) return fd;
     g_flags[fd] = flags;
+    g_opened[fd] = at;
     if ((flags & O_ACCMODE) == O_RDWR && (flags & O_CREAT) == 0 && ++g_read_write_opens == 3) {
       g_map->inputs_end = at + 1;  // USER.LST, and the fstat of what opened
     }
@@ -308,6 +317,12 @@ SystemCalls Recording(CallMap& map) {
     }
     g_flags.erase(fd);
     return RealSystemCalls().close(fd);
+  };
+  calls.flock = [](int fd, int operation) {
+    if ((g_flags[fd] & O_DIRECTORY) != 0 && g_map->board_lock_open == 0) {
+      g_map->board_lock_open = g_opened[fd];
+    }
+    return RealSystemCalls().flock(fd, operation);
   };
   calls.renameat = [](int from, const char* a, int to, const char* b) {
     g_map->renamed = FaultInjector::Position();
@@ -540,10 +555,10 @@ TEST(FaultInjection, ALinkSwappedInAfterTheScreenLeadsThePageAndPictureNowhere) 
     return done;
   };
   FigureFiles figures;
-  figures.page = web + "/screen.html";
-  figures.picture = web + "/screen.png";
+  figures[OutputId::kPage] = web + "/screen.html";
+  figures[OutputId::kPicture] = web + "/screen.png";
   const bool pictures = CanMakePictures();
-  if (!pictures) figures.picture.reset();
+  if (!pictures) figures[OutputId::kPicture].reset();
   const Outcome outcome = RunWithCalls(board.root(), calls, RunMode::kWrite, figures);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outside.List(), std::vector<std::string>{});
@@ -665,7 +680,8 @@ TEST(FaultInjection, TvxHoldsTheScreenLockedWhileRewritingInPlace) {
     outcome = b.RunTvx({});
   }
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(seen, (std::vector<std::string>{"truncated locked", "synced locked"}));
+  // The new bytes synced before the cut, and the cut after it.
+  EXPECT_EQ(seen, (std::vector<std::string>{"synced locked", "truncated locked", "synced locked"}));
   EXPECT_EQ(b.ScreenBytes(), SweepBoard::kGood);
 }
 
@@ -709,7 +725,7 @@ TEST(FaultInjection, AJsonRewrittenInPlaceIsNeverSeenPartial) {
     return RealSystemCalls().ftruncate(fd, length);
   };
   FigureFiles figures;
-  figures.json = json;
+  figures[OutputId::kJson] = json;
   const Outcome outcome = RunWithCalls(b.board.root(), calls, RunMode::kWrite, figures);
   EXPECT_EQ(outcome.status, 0);
   const std::string now = ReadAll(json);
@@ -1129,7 +1145,7 @@ TEST(FaultInjection, AKilledRunLeavesTheHistoryWholeLines) {
   Board board;
   board.SetUsers(std::vector<User>(5, User{"215-555-0100", 1}));
   FigureFiles figures;
-  figures.history = "history.csv";
+  figures[OutputId::kHistory] = "history.csv";
   const SignalOutcome clean = RunWithHandlers(board, {}, false, "", figures);
   ASSERT_EQ(clean.status, 0);
   for (int nth = 1; nth <= clean.calls + 2; ++nth) {

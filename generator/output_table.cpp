@@ -1,0 +1,64 @@
+#include "generator/output_table.h"
+
+#include <cstdlib>
+
+#include "ansi/html_page.h"
+#include "ansi/png_picture.h"
+#include "generator/figures.h"
+#include "runtime/failure/failure.h"
+#include "runtime/process/environment.h"
+
+namespace tvx {
+namespace {
+
+std::string MakeJson(const OutputMaterial& m) {
+  return FiguresJson(*m.census, *m.codes, m.area_code, m.time);
+}
+
+std::string MakePage(const OutputMaterial& m) {
+  return HtmlPage(*m.cells, std::string(m.screen_name));
+}
+
+bool PicturesAvailable(std::string& why) { return CanMakePictures(why); }
+
+std::string MakePicture(const OutputMaterial& m) {
+  std::string why;
+  std::string png = PicturePng(*m.cells, why);
+  if (png.empty()) Fail(ExitStatus::kFileNotFound, kPictureVariable, why);
+  return png;
+}
+
+std::string MakeHistoryLine(const OutputMaterial& m) { return HistoryLine(*m.census, m.time); }
+
+}  // namespace
+
+constexpr std::array<OutputRow, kOutputCount> kOutputs = {{
+    {OutputId::kJson, kJsonVariable, "TVX_JSON's file", "JSON", "JSON file", OutputWay::kReplaced,
+     OutputSource::kFigures, true, nullptr, MakeJson, ""},
+    {OutputId::kPage, kPageVariable, "TVX_PAGE's file", "Page", "page", OutputWay::kReplaced,
+     OutputSource::kCells, true, nullptr, MakePage, ""},
+    {OutputId::kPicture, kPictureVariable, "TVX_PICTURE's file", "Picture", "picture",
+     OutputWay::kReplaced, OutputSource::kCells, false, PicturesAvailable, MakePicture, ""},
+    {OutputId::kHistory, kHistoryVariable, "TVX_HISTORY's file", "History", "history",
+     OutputWay::kAppended, OutputSource::kFigures, false, nullptr, MakeHistoryLine, kHistoryHeader},
+}};
+
+// Each row at its id's place, so that a slot found by id is its row's.
+static_assert([] {
+  for (size_t i = 0; i < kOutputs.size(); ++i) {
+    if (static_cast<size_t>(kOutputs[i].id) != i) return false;
+  }
+  return true;
+}());
+
+FigureFiles FigureFilesFromEnvironment() {
+  FigureFiles files;
+  for (const OutputRow& row : kOutputs) {
+    if (const char* value = std::getenv(row.variable); value != nullptr && *value != '\0') {
+      files[row.id] = value;
+    }
+  }
+  return files;
+}
+
+}  // namespace tvx
