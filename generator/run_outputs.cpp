@@ -234,7 +234,7 @@ std::string RunOutputs::States(const std::string& screen) const {
     if (any) line += ", ";
     any = true;
     line += s.shown + (s.fate == Fate::kNew      ? " is new"
-                       : s.fate == Fate::kInPart ? " is rewritten in part"
+                       : s.fate == Fate::kInPart ? " may be rewritten in part"
                                                  : " is as it was");
   }
   return line;

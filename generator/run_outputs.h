@@ -64,8 +64,8 @@ class RunOutputs {
   void Withdraw(OutputSource source, const std::string& reason);
   // After the screen's commit: each put in place, in the table's order; a
   // failure stops none of the others, and the first one is raised at the
-  // end with a line that says of each output whether it is new or as it
-  // was.
+  // end with a line that says of each output whether it is new, as it
+  // was, or (in place, a write that failed) may be rewritten in part.
   void Commit(const std::string& screen);
 
  private:
