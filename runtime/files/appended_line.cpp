@@ -1,6 +1,7 @@
 #include "runtime/files/appended_line.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -220,6 +221,11 @@ std::string PlanAppend(const Walked& target, std::string_view header, std::strin
   });
   if (asked != 0) FailErrno(errno, target.shown.c_str(), where);
   CheckHardLinks(target.shown, target.st, folder, where);
+  // The lock the run would take, tried as it tries it and let go at once.
+  if (target.file.valid()) {
+    LockWithinBound(target.file.get(), target.shown, where);
+    RetryInterrupted([&] { return Sys().flock(target.file.get(), LOCK_UN); });
+  }
   AskAppendRoom(target, header, line, where);
   return "a line would be appended";
 }

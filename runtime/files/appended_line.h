@@ -41,7 +41,7 @@ void CheckAppend(const Walked& target, std::string_view header, std::string_view
 
 // For tvx --check: what AppendLine would do, failing as it would where it
 // can be asked without writing (a missing folder, not a regular file, no
-// write access, a foreign hard link, no room).
+// write access, a foreign hard link, its lock held, no room).
 std::string PlanAppend(const Walked& target, std::string_view header, std::string_view line,
                        CallSite where = CallSite());
 
