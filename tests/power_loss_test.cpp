@@ -39,10 +39,10 @@ using Way = OutputBoard::Way;
 // What happened to a file's bytes at a call (its place in the run).
 struct FileOp {
   int at;
-  enum Kind { kWrite, kCut, kSync } kind;
-  long offset = 0;    // of a write; -1 appends
-  std::string bytes;  // written; for a sync, the whole file then
-  long length = 0;    // of a cut
+  enum Kind { kWrite, kCut, kSync, kMade } kind;  // made: a new file, maybe at a freed inode
+  long offset = 0;                                // of a write; -1 appends
+  std::string bytes;                              // written; for a sync, the whole file then
+  long length = 0;                                // of a cut
 };
 
 // Names in each folder, as each call found them (and after the last).
@@ -105,6 +105,13 @@ SystemCalls Recorded() {
     }
     return done;
   };
+  calls.openat = [](int folder, const char* name, int flags, mode_t mode) {
+    const int fd = RealSystemCalls().openat(folder, name, flags, mode);
+    if (fd >= 0 && (flags & O_CREAT) != 0 && (flags & O_EXCL) != 0) {
+      g_rec->ops[InodeOf(fd)].push_back({g_position, FileOp::kMade, 0, "", 0});
+    }
+    return fd;
+  };
   calls.fsync = [](int fd) {
     const int done = RealSystemCalls().fsync(fd);
     struct stat st {};
@@ -142,10 +149,13 @@ std::set<std::string> ContentsAfter(const Recording& rec, ino_t inode, int k, bo
   if (ops != rec.ops.end()) {
     for (const FileOp& op : ops->second) {
       if (op.at > k) break;
-      if (op.kind == FileOp::kSync && weak) {
+      if (op.kind == FileOp::kMade) {
+        base.clear();
+        since.clear();
+      } else if (op.kind == FileOp::kSync && weak) {
         base = op.bytes;
         since.clear();
-      } else if (op.kind != FileOp::kSync) {
+      } else if (op.kind == FileOp::kWrite || op.kind == FileOp::kCut) {
         since.push_back(op);
       }
     }
