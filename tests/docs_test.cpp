@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "generator/output_table.h"
 #include "generator/template_codes.h"
 #include "runtime/failure/exit_status.h"
 #include "runtime/process/environment.h"
@@ -157,6 +158,36 @@ TEST(Documentation, EachProgramsVariablesAreTheTablesEverywhere) {
     }
     EXPECT_EQ(in_man, read) << page << ", ENVIRONMENT";
   }
+}
+
+// The files a run writes beside the screen are the outputs' table: each
+// row's variable in tvx(1)'s FIGURES and the files its EXIT STATUS says
+// are kept, in the README's figures and the reference's failure paragraph;
+// and each variable FIGURES explains is a row.
+TEST(Documentation, TheOutputsAreTheTableEverywhere) {
+  const std::string page = Read("man/tvx.1.in");
+  const std::string figures = Section(page, ".SH FIGURES", ".SH ");
+  const std::string kept = Section(page, ".SH EXIT STATUS", ".TP");
+  const std::string readme =
+      Section(Read("README.md"), "## Figures for the board's web page", "## ");
+  const std::string reference = Read("docs/reference.md");
+  const std::string failure = reference.substr(reference.find("A failure status means"), 600);
+  std::set<std::string> rows;
+  for (const OutputRow& row : kOutputs) {
+    rows.insert(row.variable);
+    EXPECT_NE(kept.find(std::string(row.variable) + "'s"), std::string::npos) << row.variable;
+    EXPECT_NE(readme.find(std::string("`") + row.variable + "`"), std::string::npos)
+        << row.variable;
+    EXPECT_NE(failure.find(std::string("`") + row.variable + "`"), std::string::npos)
+        << row.variable;
+  }
+  std::set<std::string> explained;
+  const std::regex bold("\\n\\.B (TVX_[A-Z_]+)\\n");
+  for (auto it = std::sregex_iterator(figures.begin(), figures.end(), bold);
+       it != std::sregex_iterator(); ++it) {
+    explained.insert((*it)[1].str());
+  }
+  EXPECT_EQ(explained, rows) << "tvx(1), FIGURES";
 }
 
 // Every link of the README and of the pages it links to leads to a file
