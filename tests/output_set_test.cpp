@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -267,6 +269,51 @@ TEST(OutputSet, EachFileIsSyncedBeforeItsRenameAndItsFolderAfter) {
     } else {
       EXPECT_EQ(renames, 1);  // the screen
       EXPECT_EQ(cuts, outputs);
+    }
+  }
+}
+
+// A page rewritten in place whose old length is mostly a hole (a sparse
+// file, which the board's account can make): the blanks go in pieces, so
+// no write, and no buffer, is much larger than the new page; and the room
+// the holes need is asked before the screen is begun, so that on a disk
+// without it the run and --check both end with 101, every file as it was.
+size_t g_largest_write = 0;
+bool g_small_disk = false;
+
+TEST(OutputSet, ASparsePageInPlaceIsPaddedInPiecesAndAsksForItsRoom) {
+  OutputBoard b(Way::kInPlace);
+  constexpr off_t kOld = 8 << 20;
+  SystemCalls calls = RealSystemCalls();
+  calls.write = [](int fd, const void* bytes, size_t count) {
+    g_largest_write = std::max(g_largest_write, count);
+    return RealSystemCalls().write(fd, bytes, count);
+  };
+  calls.fstatvfs = [](int fd, struct statvfs* fs) {
+    const int done = RealSystemCalls().fstatvfs(fd, fs);
+    if (done == 0 && g_small_disk) fs->f_bfree = fs->f_bavail = (1 << 20) / fs->f_frsize;
+    return done;
+  };
+  const ScopedSystemCalls scoped(calls);
+  for (const bool small_disk : {true, false}) {
+    for (const RunMode mode : {RunMode::kCheck, RunMode::kWrite}) {
+      b.Reset();
+      ASSERT_EQ(::truncate(b.board.Path(kOutputPage).c_str(), kOld), 0);
+      const OutputBoard::Contents before = b.Read();
+      g_small_disk = small_disk;
+      g_largest_write = 0;
+      const RunOutcome outcome = b.Run({}, {}, mode);
+      const std::string what = std::string(small_disk ? "small disk" : "room") +
+                               (mode == RunMode::kCheck ? ", --check" : "");
+      if (small_disk || mode == RunMode::kCheck) {
+        EXPECT_EQ(outcome.status, small_disk ? 101 : 0) << what;
+        EXPECT_EQ(Differ(b.Read(), before), "") << what;
+        continue;
+      }
+      ASSERT_EQ(outcome.status, 0) << what;
+      const std::string page = *b.Read().at(kOutputPage);
+      EXPECT_LT(page.size(), 1u << 20) << what;  // cut to the new page
+      EXPECT_LE(g_largest_write, page.size() + 64 * 1024) << what;
     }
   }
 }
