@@ -19,6 +19,8 @@ echo "== whole runs, 100,000 and 1,000,000 users, as written and read back"
 bench/census_run.sh build/default
 echo "== one run on a 50-user board, against a static durable write"
 bench/run_cost.sh build/default
+echo "== a second run waiting for the board's lock, and the first"
+bench/second_run.sh build/default
 echo "== the views of a screen: preview, page, picture"
 bench/views_cost.sh build/default
 echo "== tvxcfg on a terminal"
