@@ -273,6 +273,21 @@ TEST(OutputSet, EachFileIsSyncedBeforeItsRenameAndItsFolderAfter) {
   }
 }
 
+// Two runs that both found no history (two boards' runs sharing one):
+// the one that appends second takes the file the first made, so the file
+// gets one header and both lines.
+TEST(OutputSet, AHistoryMadeByTwoRunsAtOnceKeepsBothLines) {
+  TempDir dir;
+  const std::string path = dir / "history.csv";
+  Walked first = Walker().OpenFile(AT_FDCWD, "", path, kAppendFlags);
+  Walked second = Walker().OpenFile(AT_FDCWD, "", path, kAppendFlags);
+  ASSERT_FALSE(first.exists);
+  ASSERT_FALSE(second.exists);
+  AppendLine(second, "time,users\n", "second\n");
+  AppendLine(first, "time,users\n", "first\n");
+  EXPECT_EQ(ReadAll(path), "time,users\nsecond\nfirst\n");
+}
+
 // A page rewritten in place whose old length is mostly a hole (a sparse
 // file, which the board's account can make): the blanks go in pieces, so
 // no write, and no buffer, is much larger than the new page; and the room
