@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/line_terminal.h"
 #include "generator/statistics_run.h"
+#include "runtime/failure/failure.h"
 #include "runtime/output/diagnostics.h"
 #include "runtime/output/info_arguments.h"
 #include "runtime/output/run_reported.h"
@@ -43,6 +44,8 @@ const char kHelp[] =
     "  TVX_HISTORY    a CSV file that each run appends a line of figures to\n"
     "  TVX_PAGE       a web page of the new screen, as a caller's PC shows it\n"
     "  TVX_PICTURE    a PNG picture of it\n"
+    "  TVX_CHART      an SVG chart of the history (TVX_HISTORY) for the web\n"
+    "  TVX_CHART_SCREEN  an ANSI screen of the history's chart for callers\n"
     "  INVOCATION_ID  set by systemd in a unit: the cures then name its settings file\n"
     "Files:\n"
     "  TVX.CFG        the settings, in the current folder (edit them with tvxcfg)\n"
@@ -50,9 +53,10 @@ const char kHelp[] =
     "  USER.LST       in the data folder: the users counted\n"
     "  the template and the screen, in the screen folder, as TVX.CFG names them\n"
     "Exit status: 0 the screen was written; 255 an input is missing, the screen would\n"
-    "overwrite an input, or Ctrl-C; 64 an argument it does not know; a failure: 2 no\n"
-    "template, 3 no folder, 4 too many open files, 5 access denied, 100 a short record,\n"
-    "101 disk full, 150 + n device error n, 203 out of memory, each with the line\n"
+    "overwrite an input, or Ctrl-C; 64 an argument it does not know, or a chart without\n"
+    "TVX_HISTORY; a failure: 2 no template, 3 no folder, 4 too many open files, 5 access\n"
+    "denied, 100 a short record, 101 disk full, 150 + n device error n, 203 out of\n"
+    "memory, each with the line\n"
     "\"Runtime error NNN at XXXX:XXXX.\"\n"
     "\n"
     "Manual: man tvx (" TVX_MAN_DIR "/tvx.1.gz)\n";
@@ -89,6 +93,12 @@ int main(int argc, char** argv) {
   const char* bbs_dir = std::getenv(tvx::kBbsDirVariable);
   return tvx::RunReported(
       [&] {
+        // Settings that cannot go together, before anything is read.
+        if (const std::string problem = tvx::FigureFilesProblem(tvx::FigureFilesFromEnvironment());
+            !problem.empty()) {
+          tvx::Diagnose(problem);
+          throw tvx::Stop(tvx::ExitStatus::kUsage);
+        }
         tvx::HostPaths paths(bbs_dir ? bbs_dir : "");
         // Run as root: first become the account that owns the board; then
         // keep no capability a parent handed over.

@@ -4,6 +4,8 @@
 
 #include "ansi/html_page.h"
 #include "ansi/png_picture.h"
+#include "generator/chart_screen.h"
+#include "generator/chart_svg.h"
 #include "generator/figures.h"
 #include "runtime/failure/failure.h"
 #include "runtime/process/environment.h"
@@ -30,17 +32,32 @@ std::string MakePicture(const OutputMaterial& m) {
 
 std::string MakeHistoryLine(const OutputMaterial& m) { return HistoryLine(*m.census, m.time); }
 
+constexpr size_t kChartParts = 400;  // an SVG's points: a few pixels apart
+std::string MakeChart(const OutputMaterial& m) {
+  return ChartSvg(m.history_points(kChartParts).points, m.end, m.offset, m.area_code);
+}
+
+std::string MakeChartScreen(const OutputMaterial& m) {
+  return ChartScreen(m.history_points(kChartColumns).points, m.now, m.offset, m.area_code);
+}
+
 }  // namespace
 
 constexpr std::array<OutputRow, kOutputCount> kOutputs = {{
     {OutputId::kJson, kJsonVariable, "TVX_JSON's file", "JSON", "JSON file", OutputWay::kReplaced,
-     OutputSource::kFigures, true, nullptr, MakeJson, ""},
+     OutputSource::kFigures, true, nullptr, MakeJson, "", 0},
     {OutputId::kPage, kPageVariable, "TVX_PAGE's file", "Page", "page", OutputWay::kReplaced,
-     OutputSource::kCells, true, nullptr, MakePage, ""},
+     OutputSource::kCells, true, nullptr, MakePage, "", 0},
     {OutputId::kPicture, kPictureVariable, "TVX_PICTURE's file", "Picture", "picture",
-     OutputWay::kReplaced, OutputSource::kCells, false, PicturesAvailable, MakePicture, ""},
+     OutputWay::kReplaced, OutputSource::kCells, false, PicturesAvailable, MakePicture, "", 0},
+    {OutputId::kChart, kChartVariable, "TVX_CHART's file", "Chart", "chart", OutputWay::kReplaced,
+     OutputSource::kHistory, true, nullptr, MakeChart, "", kChartParts},
+    {OutputId::kChartScreen, kChartScreenVariable, "TVX_CHART_SCREEN's file", "Chart screen",
+     "chart screen", OutputWay::kReplaced, OutputSource::kHistory, true, nullptr, MakeChartScreen,
+     "", kChartColumns},
     {OutputId::kHistory, kHistoryVariable, "TVX_HISTORY's file", "History", "history",
-     OutputWay::kAppended, OutputSource::kFigures, false, nullptr, MakeHistoryLine, kHistoryHeader},
+     OutputWay::kAppended, OutputSource::kFigures, false, nullptr, MakeHistoryLine, kHistoryHeader,
+     0},
 }};
 
 // Each row at its id's place, so that a slot found by id is its row's.
@@ -59,6 +76,22 @@ FigureFiles FigureFilesFromEnvironment() {
     }
   }
   return files;
+}
+
+}  // namespace tvx
+
+namespace tvx {
+
+std::string FigureFilesProblem(const FigureFiles& files) {
+  if (files[OutputId::kHistory]) return "";
+  for (const OutputRow& row : kOutputs) {
+    if (row.source == OutputSource::kHistory && files[row.id]) {
+      return std::string(row.variable) + " is set but " + kHistoryVariable +
+             " is not: the chart is drawn from the history; set " + kHistoryVariable +
+             " to the history's file too";
+    }
+  }
+  return "";
 }
 
 }  // namespace tvx

@@ -7,24 +7,27 @@
 // function that makes its bytes.
 #include <array>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/screen.h"
 #include "generator/census.h"
+#include "generator/history_points.h"
 
 namespace tvx {
 
-enum class OutputId : int { kJson, kPage, kPicture, kHistory };
-inline constexpr int kOutputCount = 4;
+enum class OutputId : int { kJson, kPage, kPicture, kChart, kChartScreen, kHistory };
+inline constexpr int kOutputCount = 6;
 
 // Replaced whole, as the screen is (a new file renamed over it, or
 // rewritten in place), or a line appended.
 enum class OutputWay { kReplaced, kAppended };
 // What its bytes are made from: the census and the run's time, known
-// before any file is written, or the cells of the screen as it is written.
-enum class OutputSource { kFigures, kCells };
+// before any file is written; the history's points, this run's line
+// among them; or the cells of the screen as it is written.
+enum class OutputSource { kFigures, kHistory, kCells };
 
 // What the bytes of every output are made from.
 struct OutputMaterial {
@@ -34,6 +37,12 @@ struct OutputMaterial {
   std::string time;                   // ISO 8601, the run's
   const CellMemory* cells = nullptr;  // the new screen's, for kCells
   std::string_view screen_name;       // as on disk, for a page's title
+  // For kHistory: the history's points in n parts, this run's line (now)
+  // the last of them; the run's time and its offset from UTC.
+  std::function<ChartPoints(size_t n)> history_points;
+  HistoryPoint now;
+  int64_t end = 0;
+  int offset = 0;
 };
 
 struct OutputRow {
@@ -55,6 +64,9 @@ struct OutputRow {
   // the line; its header is header.
   std::string (*make)(const OutputMaterial& material);
   const char* header;
+  // The number of parts of the history's span its points are taken from
+  // (kHistory only); the history must then be named too.
+  size_t parts = 0;
 };
 
 extern const std::array<OutputRow, kOutputCount> kOutputs;
@@ -70,5 +82,8 @@ struct FigureFiles {
 
 // The outputs named in the environment, by each row's variable.
 FigureFiles FigureFilesFromEnvironment();
+// "" when the outputs named can be written together; else why not (a
+// chart named without the history it is drawn from).
+std::string FigureFilesProblem(const FigureFiles& files);
 
 }  // namespace tvx

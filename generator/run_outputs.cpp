@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <stdexcept>
 
+#include "runtime/failure/error_number.h"
 #include "runtime/failure/failure.h"
 #include "runtime/files/appended_line.h"
 #include "runtime/kernel/system_calls.h"
@@ -103,9 +106,52 @@ void RunOutputs::Walk(std::vector<Input>& inputs, const Walked& screen) {
 }
 
 void RunOutputs::Make(OutputSource source, const OutputMaterial& material) {
-  for (Slot& s : slots_) {
-    if (s.row->source == source && Wants(s.row->id)) s.bytes = s.row->make(material);
+  OutputMaterial m = material;
+  if (source == OutputSource::kHistory && Wants(source)) {
+    // This run's own line, made with the figures, is the last point.
+    const Slot& history = slot(OutputId::kHistory);
+    std::string_view line = history.bytes;
+    if (line.ends_with('\n')) line.remove_suffix(1);
+    const std::optional<HistoryPoint> now = ParseHistoryLine(line);
+    if (!now) throw std::logic_error("the run's own history line does not parse: " + history.bytes);
+    m.now = *now;
+    m.end = now->time;
+    m.offset = now->offset;
+    m.history_points = [this, now](size_t n) { return HistoryPoints(*now, n); };
   }
+  for (Slot& s : slots_) {
+    if (s.row->source == source && Wants(s.row->id)) s.bytes = s.row->make(m);
+  }
+}
+
+// The history as the walk found it, streamed from its start up to the size
+// it had then (a file that grows meanwhile is read as it was), and this
+// run's line after it.
+ChartPoints RunOutputs::HistoryPoints(const HistoryPoint& now, size_t n) {
+  const Slot& history = slot(OutputId::kHistory);
+  const bool readable = history.walked && history.walked->exists && history.walked->file.valid();
+  const int fd = readable ? history.walked->file.get() : -1;
+  uint64_t left = readable ? static_cast<uint64_t>(history.walked->st.st_size) : 0;
+  if (readable && RetryInterrupted([&] { return Sys().lseek(fd, 0, SEEK_SET); }) < 0) {
+    FailErrno(errno, history.shown.c_str());
+  }
+  const ChartPoints points = ReadChartPoints(
+      [&](char* buffer, size_t size) -> size_t {
+        if (left == 0) return 0;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(left, size));
+        const ssize_t got = RetryInterrupted([&] { return Sys().read(fd, buffer, want); });
+        if (got < 0) FailErrno(errno, history.shown.c_str());
+        left = got == 0 ? 0 : left - static_cast<uint64_t>(got);
+        return static_cast<size_t>(got);
+      },
+      now, n, now.time);
+  if (points.bad > 0 && !warned_) {
+    warned_ = true;
+    Diagnose("warning: " + history.shown + ": " + std::to_string(points.bad) +
+             (points.bad == 1 ? " line is" : " lines are") +
+             " not the history's own (edited by hand, or cut) and passed over in the charts");
+  }
+  return points;
 }
 
 uint64_t RunOutputs::Reach(const Slot& s) {

@@ -86,6 +86,7 @@ class RunOutputs {
   static void RewriteInPlace(Slot& s);
   void CommitOne(Slot& s);
   std::string States(const std::string& screen) const;
+  ChartPoints HistoryPoints(const HistoryPoint& now, size_t n);
 
   Console& console_;
   const Walker& walker_;
@@ -93,6 +94,7 @@ class RunOutputs {
   const FigureFiles& files_;
   std::array<Slot, kOutputCount> slots_;
   std::string withdrawn_reason_;
+  bool warned_ = false;  // of the history's lines passed over
 };
 
 }  // namespace tvx

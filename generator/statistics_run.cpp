@@ -353,6 +353,7 @@ class OneRun {
     material_.screen_name = screen_name_;
     if (outputs_.Wants(OutputSource::kFigures)) material_.time = IsoTime(std::time(nullptr));
     outputs_.Make(OutputSource::kFigures, material_);
+    outputs_.Make(OutputSource::kHistory, material_);
   }
 
   // tvx --check: each file's plan, asked as the run would ask it; the
@@ -379,6 +380,7 @@ class OneRun {
     outputs_.Lock(in_use_);
     screen_->Lock();
     outputs_.Prepare(OutputSource::kFigures);
+    outputs_.Prepare(OutputSource::kHistory);
   }
 
   // The screen, written and put in place (the commit point), with every

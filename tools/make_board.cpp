@@ -2,6 +2,7 @@
 //
 //   make_board DIR [--users N] [--seed S] [--area CODE] [--template FILE]
 //              [--emulator lower|upper] [--data-dir PATH] [--screen-dir PATH]
+//              [--history DAYS]
 //
 // DIR gets CONFIG.BBS, DATA/USER.LST with record 0 and N users of mixed
 // phone styles and statuses (reproducible from the seed), SCREENS/ with the
@@ -14,12 +15,14 @@
 // (as DOSBox does). Run tvx in DIR/BBS (or bbs) with BBSDIR set to it.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -46,6 +49,7 @@ struct Options {
   std::string emulator;  // "", "lower" or "upper"
   std::string data_dir;  // what CONFIG.BBS names, when not the layout's own
   std::string screen_dir;
+  long history_days = 0;  // a history of that many days' hourly runs
 };
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -66,20 +70,22 @@ bool Parse(int argc, char** argv, Options& o) {
       o.data_dir = argv[++i];
     } else if (arg == "--screen-dir" && has_value) {
       o.screen_dir = argv[++i];
+    } else if (arg == "--history" && has_value) {
+      o.history_days = std::strtol(argv[++i], nullptr, 10);
     } else if (o.dir.empty() && arg[0] != '-') {
       o.dir = arg;
     } else {
       return false;
     }
   }
-  return !o.dir.empty() && o.users >= 0 && o.area.size() <= 3 &&
+  return !o.dir.empty() && o.users >= 0 && o.area.size() <= 3 && o.history_days >= 0 &&
          (o.emulator.empty() || o.emulator == "lower" || o.emulator == "upper");
 }
 
 constexpr char kUsage[] =
     "usage: make_board DIR [--users N] [--seed S] [--area CODE] [--template FILE]"
     " [--emulator lower|upper]\n"
-    "                  [--data-dir PATH] [--screen-dir PATH]\n";
+    "                  [--data-dir PATH] [--screen-dir PATH] [--history DAYS]\n";
 
 constexpr char kHelp[] =
     "Lays out a sample board in DIR, for trying tvx out, for tests and benchmarks:\n"
@@ -99,6 +105,8 @@ constexpr char kHelp[] =
     "  --data-dir PATH    the data folder CONFIG.BBS names, as given (a DOS path\n"
     "  --screen-dir PATH  such as DATA\\ or D:\\SCREENS\\, say), instead of the\n"
     "                     board's own; the files stay where the layout has them\n"
+    "  --history DAYS     DIR/HISTORY.CSV: a TVX_HISTORY of hourly runs over DAYS days\n"
+    "                     ending 2026-12-31 23:00 UTC, the board growing to its census\n"
     "  --help             this text\n"
     "\n"
     "Then run tvx in DIR (with --emulator, in DIR/BBS or DIR/bbs) with BBSDIR set\n"
@@ -196,6 +204,39 @@ int main(int argc, char** argv) {
   if (!ok) {
     std::cerr << "make_board: cannot write the board in " << dir << "\n";
     return 1;
+  }
+  if (o.history_days > 0) {
+    // The board grows from a third of its users, with the hour's noise,
+    // to its census at the last line; the local share drifts a little.
+    std::string history = "time,users,local,distant,local_percent,distant_percent\n";
+    const long lines = o.history_days * 24;
+    const long total = local_count + distant_count;
+    constexpr long kLast = 1798758000;  // 2026-12-31T23:00:00Z
+    for (long i = 0; i < lines; ++i) {
+      const bool last = i == lines - 1;
+      const long grown = total / 3 + (total - total / 3) * i / std::max(1L, lines - 1);
+      const long counted = last ? total : std::max(0L, grown + static_cast<long>(random() % 5) - 2);
+      const long local_users =
+          last ? local_count
+               : std::min(counted, counted * (local_count + 1) / std::max(1L, total + 1) +
+                                       static_cast<long>(random() % 2));
+      const long distant_users = counted - local_users;
+      const long local_percent = counted == 0 ? 0 : (local_users * 200 + counted) / (counted * 2);
+      const long distant_percent =
+          counted == 0 ? 0 : (distant_users * 200 + counted) / (counted * 2);
+      const std::time_t when = kLast - (lines - 1 - i) * 3600;
+      std::tm utc{};
+      ::gmtime_r(&when, &utc);
+      char line[160];
+      std::snprintf(line, sizeof line, "%04d-%02d-%02dT%02d:00:00+00:00,%ld,%ld,%ld,%ld,%ld\n",
+                    utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, counted,
+                    local_users, distant_users, local_percent, distant_percent);
+      history += line;
+    }
+    if (!WriteFile(dir + name("HISTORY.CSV"), history)) {
+      std::cerr << "make_board: cannot write the history in " << dir << "\n";
+      return 1;
+    }
   }
   std::printf("local %ld distant %ld total %ld\n", local_count, distant_count,
               local_count + distant_count);

@@ -13,6 +13,8 @@ inline constexpr char kJsonVariable[] = "TVX_JSON";
 inline constexpr char kHistoryVariable[] = "TVX_HISTORY";
 inline constexpr char kPageVariable[] = "TVX_PAGE";
 inline constexpr char kPictureVariable[] = "TVX_PICTURE";
+inline constexpr char kChartVariable[] = "TVX_CHART";
+inline constexpr char kChartScreenVariable[] = "TVX_CHART_SCREEN";
 // Set by systemd for a unit's process.
 inline constexpr char kInvocationIdVariable[] = "INVOCATION_ID";
 
@@ -23,11 +25,12 @@ struct EnvironmentRow {
 };
 
 inline constexpr EnvironmentRow kEnvironment[] = {
-    {kBbsDirVariable, true, false},    {kDriveVariablePrefix, true, false},
-    {kNoColorVariable, true, false},   {kTermVariable, true, true},
-    {kColorTermVariable, false, true}, {kJsonVariable, true, false},
-    {kHistoryVariable, true, false},   {kPageVariable, true, false},
-    {kPictureVariable, true, false},   {kInvocationIdVariable, true, false},
+    {kBbsDirVariable, true, false},      {kDriveVariablePrefix, true, false},
+    {kNoColorVariable, true, false},     {kTermVariable, true, true},
+    {kColorTermVariable, false, true},   {kJsonVariable, true, false},
+    {kHistoryVariable, true, false},     {kPageVariable, true, false},
+    {kPictureVariable, true, false},     {kChartVariable, true, false},
+    {kChartScreenVariable, true, false}, {kInvocationIdVariable, true, false},
 };
 
 }  // namespace tvx
