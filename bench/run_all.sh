@@ -21,6 +21,8 @@ echo "== one run on a 50-user board, against a static durable write"
 bench/run_cost.sh build/default
 echo "== a second run waiting for the board's lock, and the first"
 bench/second_run.sh build/default
+echo "== the charts of a year's history"
+bench/chart_cost.sh build/default
 echo "== the views of a screen: preview, page, picture"
 bench/views_cost.sh build/default
 echo "== tvxcfg on a terminal"

@@ -12,8 +12,10 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +23,9 @@
 #include "ansi/pc_screen.h"
 #include "ansi/png_picture.h"
 #include "console/cp437.h"
+#include "generator/chart_screen.h"
+#include "generator/chart_svg.h"
+#include "generator/history_points.h"
 #include "tests/support/emulator.h"
 #include "tests/support/run_program.h"
 #include "tests/support/screen_cases.h"
@@ -46,6 +51,21 @@ CellMemory ModelCells(const std::string& bytes) {
   return screen.cells();
 }
 
+// A history of a board over three days, every two hours: more points than
+// the chart screen has columns, local and long distance apart.
+std::vector<HistoryPoint> BoardHistory() {
+  std::vector<HistoryPoint> points;
+  for (int i = 0; i < 80; ++i) {
+    const int users = 20 + i + (i % 7) * 3, local = 4 + i / 4;
+    char line[96];
+    std::snprintf(line, sizeof line, "2026-12-%02dT%02d:00:00+01:00,%d,%d,%d,%d,%d", 20 + i / 12,
+                  i % 12 * 2, users, local, users - local, local * 100 / users,
+                  100 - local * 100 / users);
+    points.push_back(*ParseHistoryLine(line));
+  }
+  return points;
+}
+
 std::vector<Screen> Screens() {
   std::vector<Screen> screens;
   for (const ScreenCase& c : ScreenCases()) {
@@ -59,6 +79,8 @@ std::vector<Screen> Screens() {
             std::to_string(i) + "\r\n";
   }
   screens.push_back({"a screen that scrolls", tall, ModelCells(tall), true});
+  const std::string chart = ChartScreen(BoardHistory(), BoardHistory().back(), 3600, "609");
+  screens.push_back({"a chart screen", chart, ModelCells(chart), true});
   return screens;
 }
 
@@ -292,6 +314,70 @@ TEST(ScreenViews, ThePageAndThePictureShowTheCellsOfEachScreen) {
   if (Emulated()) GTEST_SKIP() << "the browser is no emulated program";
   const std::vector<std::string> differences = PageDifferences(screens, dir, browser);
   for (size_t i = 0; i < differences.size() && i < 20; ++i) ADD_FAILURE() << differences[i];
+}
+
+// The SVG chart drawn by headless Chromium: each point's marks in its
+// series' colour where the chart puts them (the users' drawn last, on top;
+// the others where no other mark is near).
+TEST(ScreenViews, TheChartIsDrawnInItsSeriesColoursWhereItsPointsAre) {
+  const std::string browser = Installed({"chromium-headless-shell", "chromium"});
+  if (browser.empty()) GTEST_SKIP() << "no headless Chromium (chromium-headless-shell)";
+  if (Emulated()) GTEST_SKIP() << "the browser is no emulated program";
+  TempDir dir;
+  const std::vector<HistoryPoint> all = BoardHistory();
+  const std::vector<HistoryPoint> points(all.begin(), all.begin() + 30);
+  const std::string svg = ChartSvg(points, points.back().time, 3600, "609");
+  WriteAll(dir / "chart.svg", svg);
+  RunOptions render;
+  render.arguments = {
+      "--headless",
+      "--disable-gpu",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--hide-scrollbars",
+      "--force-device-scale-factor=1",
+      "--user-data-dir=" + dir / "profile",
+      "--window-size=" + std::to_string(kChartWidth) + "," + std::to_string(kChartHeight),
+      "--screenshot=" + dir / "chart.png",
+      "file://" + dir / "chart.svg"};
+  if (::geteuid() == 0) render.arguments.insert(render.arguments.begin(), "--no-sandbox");
+  const RunResult shown = RunProgram(browser, render);
+  ASSERT_TRUE(Exists(dir / "chart.png")) << shown.errors;
+  const Picture picture = DecodePng(ReadAll(dir / "chart.png"));
+  ASSERT_EQ(picture.width, static_cast<uint32_t>(kChartWidth));
+  ASSERT_EQ(picture.height, static_cast<uint32_t>(kChartHeight));
+  // The marks, as the SVG places them, by series.
+  struct Mark {
+    std::string series;
+    double x, y;
+  };
+  std::vector<Mark> marks;
+  const std::regex circle(R"re(<circle class="([a-z]+)" cx="([0-9.]+)" cy="([0-9.]+)")re");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), circle); it != std::sregex_iterator();
+       ++it) {
+    marks.push_back({(*it)[1], std::stod((*it)[2]), std::stod((*it)[3])});
+  }
+  ASSERT_EQ(marks.size(), 3 * points.size());
+  const std::map<std::string, uint32_t> colours = {
+      {"users", 0x55ffff}, {"local", 0x55ff55}, {"distant", 0xff5555}};
+  int checked = 0;
+  for (const Mark& m : marks) {
+    bool covered = false;
+    for (const Mark& other : marks) {
+      if (&other != &m && other.series != m.series && std::abs(other.x - m.x) < 8 &&
+          std::abs(other.y - m.y) < 8) {
+        covered = m.series != "users";
+      }
+    }
+    if (covered) continue;
+    const uint32_t at = picture.At(static_cast<uint32_t>(std::lround(m.x)),
+                                   static_cast<uint32_t>(std::lround(m.y)));
+    EXPECT_EQ(at, colours.at(m.series)) << m.series << " at " << m.x << "," << m.y;
+    ++checked;
+  }
+  EXPECT_GE(checked, static_cast<int>(2 * points.size()));
 }
 
 // --- The terminal preview ----------------------------------------------------
