@@ -18,9 +18,9 @@ constexpr int64_t kStart = 1798761600;  // 2027-01-01T00:00:00Z
 std::string Line(int64_t t, int users, int offset = 0) {
   const int64_t local = kStart + t + offset;
   std::string date = DateText(local, 0, true);  // "2027-01-01 00:00"
-  char seconds[8];
+  char seconds[16];
   std::snprintf(seconds, sizeof seconds, ":%02d", static_cast<int>(((local % 60) + 60) % 60));
-  char zone[8];
+  char zone[16];
   const int a = offset < 0 ? -offset : offset;
   std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+', a / 3600, a / 60 % 60);
   date[10] = 'T';
