@@ -42,7 +42,7 @@ const Ansilove& Library() {
     }
     if (!found.failure.empty()) {
       found.failure = "libansilove, which makes the pictures, could not be loaded (" +
-                      found.failure + "): install libansilove1";
+                      found.failure + "): install " TVX_ANSILOVE_PACKAGE;
     }
     return found;
   }();

@@ -190,6 +190,24 @@ TEST(Documentation, TheOutputsAreTheTableEverywhere) {
   EXPECT_EQ(explained, rows) << "tvx(1), FIGURES";
 }
 
+// One version, upstream's: CMakeLists.txt's project() is what the release
+// notes' latest entry and, where debian/ is there (not in a release
+// tarball), the Debian changelog's latest entry say.
+TEST(Documentation, TheVersionIsUpstreamsEverywhere) {
+  std::smatch m;
+  const std::string cmake = Read("CMakeLists.txt");
+  ASSERT_TRUE(std::regex_search(cmake, m, std::regex(R"(project\(tvx VERSION ([0-9.]+) )")));
+  const std::string version = m[1];
+  EXPECT_EQ(version, TVX_VERSION);
+  const std::string news = Read("NEWS.md");
+  ASSERT_TRUE(std::regex_search(news, m, std::regex(R"(\n## ([0-9.]+) )")));
+  EXPECT_EQ(m[1], version) << "NEWS.md's latest entry";
+  if (!std::ifstream(kSource + "/debian/changelog").good()) return;
+  const std::string changelog = Read("debian/changelog");
+  ASSERT_TRUE(std::regex_search(changelog, m, std::regex(R"(^tvx \(([0-9.]+)-[0-9]+\))")));
+  EXPECT_EQ(m[1], version) << "debian/changelog's latest entry";
+}
+
 // Every link of the README and of the pages it links to leads to a file
 // that is there: the pages under docs/, the picture, the README itself.
 TEST(Documentation, EveryLinkLeadsToAFile) {

@@ -24,14 +24,20 @@ out=$PWD/build/deb/$arch
 rm -rf "$out"
 mkdir -p "$out/src"
 git ls-files -co --exclude-standard -z | tar --null -T - -cf - | tar -xf - -C "$out/src"
+# The copy's modes are the tree's, not the umask's (under umask 077 every
+# file would be private), and its times the latest changelog entry's: the
+# same source package from the same tree, whoever builds it, wherever, when.
+chmod -R u+rwX,go+rX,go-w "$out/src"
+export SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l debian/changelog -S Timestamp)
+find "$out/src" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 if [ "$arch" = source ]; then
   version=$(dpkg-parsechangelog -l debian/changelog -S Version)
   upstream=${version%-*}
   mv "$out/src" "$out/tvx-$upstream"
-  # The same bytes from the same tree: no time, owner or order of its own.
+  # The same bytes from the same tree: no time, owner, mode or order of its own.
   tar --exclude="tvx-$upstream/debian" --sort=name --owner=0 --group=0 --numeric-owner \
-    --mtime="@$(dpkg-parsechangelog -l debian/changelog -S Timestamp)" \
-    -C "$out" -cJf "$out/tvx_$upstream.orig.tar.xz" "tvx-$upstream"
+    --mode=go=rX,u+rw,a-s --mtime="@$SOURCE_DATE_EPOCH" \
+    -C "$out" -cf - "tvx-$upstream" | xz -T1 -6 >"$out/tvx_$upstream.orig.tar.xz"
   (cd "$out" && dpkg-source -b "tvx-$upstream")
   rm -rf "$out/tvx-$upstream"
   ls "$out"

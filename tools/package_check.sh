@@ -17,6 +17,12 @@
 #     test boards' maker (default build/default/make_board)
 set -euo pipefail
 folder=$(realpath "${1:-build/deb/$(dpkg --print-architecture)}")
+# The test boards' maker: built here when the plain build has not been made.
+if [ $# -lt 2 ] && [ ! -x build/default/make_board ]; then
+  echo "building make_board (build/default), which lays out the test boards"
+  (cmake --preset default >/dev/null && cmake --build --preset default --target make_board >/dev/null) ||
+    { echo "package_check: cannot build make_board: run cmake --workflow --preset test first"; exit 1; }
+fi
 make_board=$(realpath "${2:-build/default/make_board}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -67,6 +73,12 @@ for f in "$data/TVX.CFG" "$data/TVXFRAME.ANS" "$prefix/share/doc/tvx/copyright";
 done
 check "the README is compressed" test -s "$root$prefix/share/doc/tvx/README.md.gz"
 check "its Depends names the C library" bash -c "dpkg-deb -f '$deb' Depends | grep -q libc6"
+# libansilove only for pictures: recommended, as CMakeLists.txt names it.
+ansilove=$(sed -n 's/^set.TVX_ANSILOVE_SONAME lib\([a-z0-9]*\)\.so\.\([0-9]*\) .*/lib\1\2/p' \
+  "$(dirname "$0")/../CMakeLists.txt")
+check "its Depends does not name $ansilove" bash -c "! dpkg-deb -f '$deb' Depends | grep -q '$ansilove'"
+check "its Recommends names $ansilove" bash -c "dpkg-deb -f '$deb' Recommends | grep -qx '$ansilove'"
+check "its release notes are in it" test -s "$root$prefix/share/doc/tvx/NEWS.md.gz"
 check "no unit is enabled or started on install" bash -c \
   "! grep -qE 'deb-systemd-helper (enable|unmask)|deb-systemd-invoke' '$work/control/postinst'"
 
@@ -90,7 +102,14 @@ for page in man1/tvx.1 man1/tvxcfg.1 man1/tvxshow.1 man5/tvx.cfg.5; do
   text=$(MANWIDTH=200 man -l "$root$prefix/share/man/$page.gz" 2>/dev/null | sed 's/.\x08//g')
   for path in $(grep -oE "($prefix|/etc/tvx)/[A-Za-z0-9_./@-]*" <<<"$text" | sed 's/[.,]$//' |
                 grep -v NAME | sort -u); do
-    check "man $page names $path, which is in it" test -e "$root$path"
+    # Documentation is compressed in the package, as Debian has it.
+    check "man $page names $path, which is in it" \
+      bash -c "test -e '$root$path' || test -e '$root$path.gz'"
+  done
+  # A page of the documentation named as the source has it.
+  for doc in $(grep -oE "(^|[^/])docs/[a-z-]+\.(md|png|svg)" <<<"$text" | sed 's/^[^d]//' | sort -u); do
+    check "man $page names $doc, which is in it" bash -c \
+      "test -e '$root$prefix/share/doc/tvx/$doc' || test -e '$root$prefix/share/doc/tvx/$doc.gz'"
   done
   warnings=$(MANWIDTH=80 man --warnings -l "$root$prefix/share/man/$page.gz" 2>&1 >/dev/null)
   check "man -l $page gives no warnings" test -z "$warnings"
@@ -141,6 +160,45 @@ status=0
 # Without a terminal the editor ends with the device error of /dev/tty.
 check "the packaged tvxcfg says it needs a terminal" grep -q "needs a terminal" "$work/tvxcfg.out"
 check "and fails" test "$status" -ne 0
+
+# Without libansilove (a mount namespace whose library folders hide it,
+# as where it was never installed): every program works but the picture,
+# which says what to install, and a run asked for one writes nothing.
+without() {  # COMMAND...: run with libansilove's files hidden
+  local libs=() dir
+  for dir in /usr/lib/*-linux-gnu*/ /usr/lib/; do
+    if ls "$dir"libansilove.so* >/dev/null 2>&1; then libs+=("$dir"); fi
+  done
+  OVERLAYS=$work/overlays unshare -m bash -c '
+    n=$1; shift; i=0
+    for dir in "${@:1:$n}"; do
+      i=$((i + 1)); mkdir -p "$OVERLAYS/$i/up" "$OVERLAYS/$i/work"
+      mount -t overlay overlay -o "lowerdir=$dir,upperdir=$OVERLAYS/$i/up,workdir=$OVERLAYS/$i/work" \
+        "$dir" || exit 90
+      rm -f "$dir"libansilove.so*
+    done
+    shift "$n"; exec "$@"' _ "${#libs[@]}" "${libs[@]}" "$@"
+}
+if command -v unshare >/dev/null && without true 2>/dev/null; then
+  printf '\x1b[1;33mHello\r\n' >"$work/HELLO.ANS"
+  shown=$(without "$prefix/bin/tvxshow" "$work/HELLO.ANS" 2>&1 || true)
+  check "without $ansilove, tvxshow shows a screen" grep -q Hello <<<"$shown"
+  status=0
+  errors=$(without "$prefix/bin/tvxshow" --png "$work/HELLO.ANS" "$work/hello.png" 2>&1) || status=$?
+  check "without $ansilove, tvxshow --png ends with 1" test "$status" -eq 1
+  check "and says to install $ansilove" grep -q "install $ansilove" <<<"$errors"
+  check "and writes no picture" test ! -e "$work/hello.png"
+  status=0
+  errors=$(cd "$board/bbs" && BBSDIR="$board/bbs/" TVX_PICTURE=screen.png \
+    without "$prefix/bin/tvx" 2>&1) || status=$?
+  check "without $ansilove, tvx asked for a picture ends with 2" test "$status" -eq 2
+  check "and says to install $ansilove" grep -q "install $ansilove" <<<"$errors"
+  check "and writes no picture" test ! -e "$board/bbs/screen.png"
+  ran=$(cd "$board/bbs" && BBSDIR="$board/bbs/" without "$prefix/bin/tvx" 2>&1 || true)
+  check "without $ansilove, tvx writes the screen" grep -q 'Done...' <<<"$ran"
+else
+  echo "no mount namespace with an overlay here: the checks without $ansilove are skipped"
+fi
 
 dpkg -r tvx >/dev/null
 check "removed, the example settings stay (a conffile)" test -e /etc/tvx/board.conf.example
