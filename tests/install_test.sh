@@ -54,7 +54,9 @@ check "tvx.1's crontab line names the installed tvx" bash -c \
 check "the timer runs it hourly" grep -qx "OnCalendar=hourly" "$units/tvx@.timer"
 check "tvx.1 names the configured data folder" bash -c "zcat '$prefix/share/man/man1/tvx.1.gz' | grep -qF '$configured/share/tvx/TVX.CFG'"
 check "the help names the configured manual folder" bash -c "'$prefix/bin/tvx' --help | grep -qF '$configured/share/man/man1/tvx.1.gz'"
-check "tvxshow --version" test "$("$prefix/bin/tvxshow" --version)" = "tvxshow 1.5.0"
+version=$(sed -n 's/^project(tvx VERSION \([0-9.]*\) .*/\1/p' "$(dirname "$0")/../CMakeLists.txt")
+check "tvxshow --version is the project's ($version)" \
+  test "$("$prefix/bin/tvxshow" --version)" = "tvxshow $version"
 check "default TVX.CFG is the example" cmp -s "$prefix/share/tvx/TVX.CFG" \
   "$(dirname "$0")/../examples/TVX.CFG"
 for page in tvx tvxcfg tvxshow; do

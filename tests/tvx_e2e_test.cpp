@@ -760,8 +760,8 @@ TEST(Tvx, AnswersHelpAndVersionAndRefusesOtherArguments) {
   const Case cases[] = {
       {{"-h"}, 0, "Usage: tvx", ""},
       {{"--help"}, 0, "Usage: tvx", ""},
-      {{"--version"}, 0, "tvx 1.5.0\n", ""},
-      {{"anything", "--version"}, 0, "tvx 1.5.0\n", ""},
+      {{"--version"}, 0, "tvx " TVX_VERSION "\n", ""},
+      {{"anything", "--version"}, 0, "tvx " TVX_VERSION "\n", ""},
       {{"--dry-run"},
        64,
        "",

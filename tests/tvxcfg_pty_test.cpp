@@ -69,7 +69,7 @@ TEST_F(Tvxcfg, AnswersHelpAndVersionAndOtherwiseNeedsATerminal) {
   const Case cases[] = {
       {{"-h"}, 0, "Usage: tvxcfg", ""},
       {{"--help"}, 0, "Usage: tvxcfg", ""},
-      {{"--version"}, 0, "tvxcfg 1.5.0\n", ""},
+      {{"--version"}, 0, "tvxcfg " TVX_VERSION "\n", ""},
       {{"edit"}, 64, "", "tvxcfg: unknown argument: edit\nUsage: tvxcfg [--help | --version]\n"},
       {{},
        151,
