@@ -32,8 +32,10 @@ if [ "${TVX_SOURCE_BUILD:-1}" = 1 ]; then
   tar -xJf "$orig" -C "$work/release"
   tree=$(ls -d "$work"/release/tvx-*)
   check "the original tarball holds no debian/" test ! -e "$tree/debian"
+  built=0
+  (cd "$tree" && cmake --workflow --preset test >"$work/release.log" 2>&1) || built=$?
   check "unpacked alone, it configures, builds and passes its tests (README's commands)" \
-    bash -c "cd '$tree' && cmake --workflow --preset test >'$work/release.log' 2>&1" ||
-    tail -40 "$work/release.log"
+    test "$built" -eq 0
+  [ "$built" -eq 0 ] || grep -E 'Failed|FAILED|rror' "$work/release.log" | tail -20
 fi
 summary
