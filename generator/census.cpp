@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
+#include "runtime/accounts/access_messages.h"
 #include "runtime/dos/record_reader.h"
 #include "runtime/failure/error_number.h"
 #include "runtime/failure/failure.h"
@@ -146,17 +148,35 @@ Census CountUsers(File& user_list, std::string_view area_code, CensusWindows win
   // Empty: no record 0, nothing to wait for.
   if (length == 0)
     Fail(ExitStatus::kShortRecord, user_list.name(), "empty: not even its first record is there");
+  const uint64_t first = length;
+  bool changed = false;  // during the wait: the board writing it
   for (int tries = 1;; ++tries) {
     if (length % kUserRecordSize == 0) {
       Census census = CountOnce(user_list, length, area_code, windows, by_code);
       const uint64_t after = user_list.Size();
       if (after == length) return census;  // the same list from start to end
+      changed = true;
       length = after;
     }
     if (tries == kListTries) break;
     const timespec pause{0, kListPauseMs * 1000 * 1000};
     RetryInterrupted([&] { return Sys().nanosleep(&pause, nullptr); });
     length = user_list.Size();
+    changed = changed || length != first;
+  }
+  if (length % kUserRecordSize != 0 && !changed) {
+    // It stood still for the whole wait: a crash mid-write, or a list of
+    // another record size. Running again cannot help; keeping the whole
+    // records can.
+    const uint64_t whole = length - length % kUserRecordSize;
+    Fail(ExitStatus::kShortRecord, user_list.name(),
+         "ends in a partial record, and stood still for a second: " +
+             std::to_string(length % kUserRecordSize) + " bytes past its last whole record (" +
+             std::to_string(whole / kUserRecordSize) + " records of " +
+             std::to_string(kUserRecordSize) + " bytes)",
+         {"to mend: repair the user list with the board's own tools, or keep its whole records: "
+          "truncate -s " +
+          std::to_string(whole) + " " + ShellWord(user_list.name())});
   }
   Fail(ExitStatus::kShortRecord, user_list.name(),
        length % kUserRecordSize != 0

@@ -350,11 +350,24 @@ TEST(ListCensusWhileWritten, CountsEachRecordOnceOrSaysTheListKeptChanging) {
     int failure;
     int total;  // the users counted
     int pauses;
+    const char* says = "";  // after a failure
   } kCases[] = {
       {"settled", {4 * r}, 0, 3, 0},
       {"a partial record at first", {4 * r - 7, 4 * r}, 0, 3, 1},
       {"grown while read", {3 * r, 4 * r}, 0, 3, 1},
-      {"never whole", {4 * r - 7}, 100, 0, kListTries - 1},
+      {"never whole, and growing",
+       {4 * r - 9, 4 * r - 7},
+       100,
+       0,
+       kListTries - 1,
+       "ends in a partial record, and kept changing for a second"},
+      {"never whole, standing still",
+       {4 * r - 7},
+       100,
+       0,
+       kListTries - 1,
+       "ends in a partial record, and stood still for a second: 2382 bytes past its last whole "
+       "record (3 records of 2389 bytes)"},
   };
   for (const auto& c : kCases) {
     testing::TempDir dir;
@@ -373,12 +386,14 @@ TEST(ListCensusWhileWritten, CountsEachRecordOnceOrSaysTheListKeptChanging) {
     }
     int failure = 0;
     std::string reason;
+    std::vector<std::string> notes;
     Census census;
     try {
       census = CountUsers(file, "609");
     } catch (const Failure& f) {
       failure = f.number();
       reason = f.reason();
+      notes = f.notes();
     }
     scoped.reset();
     EXPECT_EQ(failure, c.failure) << c.name;
@@ -387,7 +402,12 @@ TEST(ListCensusWhileWritten, CountsEachRecordOnceOrSaysTheListKeptChanging) {
     }
     EXPECT_EQ(Settling::pauses, c.pauses) << c.name;
     if (c.failure != 0) {
-      EXPECT_NE(reason.find("kept changing"), std::string::npos) << c.name << ": " << reason;
+      EXPECT_EQ(reason.rfind(c.says, 0), 0u) << c.name << ": " << reason;
+    }
+    // Standing still, it is mended by keeping its whole records.
+    if (std::string(c.says).find("stood still") != std::string::npos) {
+      ASSERT_FALSE(notes.empty()) << c.name;
+      EXPECT_NE(notes.back().find("truncate -s 7167 "), std::string::npos) << notes.back();
     }
   }
 }

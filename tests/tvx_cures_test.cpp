@@ -117,6 +117,16 @@ const Case kCases[] = {
            << cure;
        s.options.directory = s.board.root();
      }},
+    {"a USER.LST that stands still with a partial last record",
+     [](Setting s) {
+       WriteAll(s.board.Path("data/USER.LST"),
+                UserListBytes({{"609", 1}, {"609", 1}, {"215", 1}}) + "partial");
+     },
+     {},
+     100,
+     "to mend: repair the user list with the board's own tools, or keep its whole records: "
+     "truncate -s 7167 BOARD/data/USER.LST",
+     [](Setting, const std::string& cure) { RunCommand(Between(cure, "whole records: ", "")); }},
     {"a screen without a write bit",
      [](Setting s) { ::chmod(s.board.Screen("TVX.ANS").c_str(), 0444); },
      {},

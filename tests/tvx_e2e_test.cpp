@@ -262,8 +262,10 @@ TEST(Tvx, FailuresEndWithTheReportAndLoseNothing) {
                   UserListBytes({{"609", 1}, {"609", 1}, {"215", 1}}) + "partial");
        },
        100,
-       "data/USER.LST: ends in a partial record, and kept changing for a second: the board may "
-       "be writing it; run again"},
+       "data/USER.LST: ends in a partial record, and stood still for a second: 7 bytes past its "
+       "last whole record (3 records of 2389 bytes)",
+       "to mend: repair the user list with the board's own tools, or keep its whole records: "
+       "truncate -s 7167 BOARD/data/USER.LST"},
   };
   for (const Case& c : cases) {
     Board board;
