@@ -33,6 +33,12 @@ File OpenConfig(const Walker& walker, struct stat& opened) {
       Fail(ExitStatus::kAccessDenied, walked.shown,
            ErrorText(err) + ": " + WhyNotWritable(walked.st));
     }
+    if (!walked.exists && (err == ENOENT || err == ENOTDIR)) {
+      // The package ships the default settings.
+      FailErrno(ENOENT, walked.shown,
+                {"to mend: copy the default settings here, then edit them: cp " TVX_DATA_DIR
+                 "/TVX.CFG ."});
+    }
     FailErrno(err == ENOTDIR ? ENOENT : err, walked.shown.c_str());
   }
   walker.CheckSteeringFile(walked.shown, opened);

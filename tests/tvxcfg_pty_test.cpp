@@ -49,12 +49,25 @@ TEST_F(Tvxcfg, CtrlCEndsWith255AndWritesNothing) {
 
 // A failure after the terminal is open: the report line, and the cause
 // with the file's name, both on the terminal; the terminal is put back.
+// Its last line is the cure: the installed default copied here (the
+// install puts examples/TVX.CFG there), after which the editor opens.
 TEST_F(Tvxcfg, AMissingTvxCfgIsNamedWithItsCause) {
   ::unlink((dir_ / "TVX.CFG").c_str());
-  PtyRun run(kTvxcfg, dir_.path(), "xterm-256color");
-  const std::string out = run.ReadUntil("No such file or directory");
+  std::string out;
+  {
+    PtyRun run(kTvxcfg, dir_.path(), "xterm-256color");
+    out = run.ReadUntil("TVX.CFG .");
+    EXPECT_EQ(run.Wait(), 2);
+  }
   EXPECT_NE(out.find("tvxcfg: TVX.CFG: No such file or directory"), std::string::npos) << out;
-  EXPECT_EQ(run.Wait(), 2);
+  const std::string cure = "tvxcfg: to mend: copy the default settings here, then edit them: cp " +
+                           std::string(TVX_DATA_DIR) + "/TVX.CFG .";
+  ASSERT_NE(out.find(cure), std::string::npos) << out;
+  WriteAll(dir_ / "TVX.CFG", ReadAll(std::string(TVX_SOURCE_DIR) + "/examples/TVX.CFG"));
+  PtyRun mended(kTvxcfg, dir_.path(), "xterm-256color");
+  mended.ReadUntil("Quit");
+  mended.Send("\x03");
+  EXPECT_EQ(mended.Wait(), 255);
 }
 
 // Without a terminal: the help and the version still answer, and nothing
