@@ -12,7 +12,30 @@ constexpr const char* kPalette[16] = {
     "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
     "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
 
+// Whether text is UTF-8 already (a name made on Linux): bytes that make
+// whole characters, and no control.
+bool IsUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    const size_t length = b < 0x80         ? 1
+                          : (b >> 5) == 6  ? 2
+                          : (b >> 4) == 14 ? 3
+                          : (b >> 3) == 30 ? 4
+                                           : 0;
+    if (length == 0 || i + length > text.size() || (length == 1 && b < 0x20)) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<uint8_t>(text[i + k]) >> 6) != 2) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// A name for the page's text, in UTF-8: as it is when it is UTF-8 already,
+// else each byte as code page 437 shows it (a DOS name, CAF\x90.ANS), as
+// the cells are; the markup characters escaped.
 void AppendEscaped(std::string& out, std::string_view text) {
+  const bool utf8 = IsUtf8(text);
   for (const char c : text) {
     if (c == '<') {
       out += "&lt;";
@@ -22,8 +45,10 @@ void AppendEscaped(std::string& out, std::string_view text) {
       out += "&amp;";
     } else if (c == '"') {
       out += "&quot;";
-    } else {
+    } else if (utf8 || (static_cast<uint8_t>(c) >= 0x20 && static_cast<uint8_t>(c) < 0x7f)) {
       out += c;
+    } else {
+      AppendCp437Glyph(out, static_cast<uint8_t>(c));
     }
   }
 }

@@ -606,6 +606,25 @@ TEST(Tvx, DrawsThePageAndThePictureOfTheNewScreen) {
   }
 }
 
+// The page's text is UTF-8 throughout: a screen named as DOS writes a
+// code page 437 letter (CAF\x90.ANS) is titled CAFÉ.ANS, and a name made
+// on Linux in UTF-8 stays as it is.
+TEST(Tvx, ThePagesTitleIsUtf8AsTheCellsAre) {
+  for (const auto& [name, title] :
+       {std::pair{std::string("CAF\x90.ANS"), std::string("CAF\xC3\x89.ANS")},
+        std::pair{std::string("CAF\xC3\x89.ANS"), std::string("CAF\xC3\x89.ANS")},
+        std::pair{std::string("A&B.ANS"), std::string("A&amp;B.ANS")}}) {
+    Board board;
+    board.SetConfig(name, "TVXFRAME.ANS", "609");
+    RunOptions options = board.DefaultOptions();
+    options.environment["TVX_PAGE"] = "screen.html";
+    ASSERT_EQ(board.Run(kTvx, options).status, 0) << name;
+    const std::string page = ReadAll(board.Path("screen.html"));
+    EXPECT_NE(page.find("<title>" + title + "</title>"), std::string::npos) << name;
+    EXPECT_EQ(page.find('\x90'), std::string::npos) << name;
+  }
+}
+
 // Every file the run writes besides the screen is judged, and each new
 // one written whole, before the screen is begun: a file that cannot be
 // written ends the run with its status and leaves the screen, the JSON,
