@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "runtime/kernel/signals.h"
@@ -21,10 +22,13 @@ void WriteNow(int fd, std::string_view bytes) {
 
 // The held output: its bytes, and for each piece its descriptor and
 // length, in the order they came.
+constexpr size_t kHeldBytes = 16 * 1024;
+constexpr size_t kLongestPiece = kHeldBytes / 4;
+
 struct Held {
   bool on = false;
   bool cut = false;  // some was dropped: the buffer was full
-  char bytes[16 * 1024];
+  char bytes[kHeldBytes];
   size_t used = 0;
   struct Piece {
     int fd;
@@ -52,9 +56,20 @@ void WriteOut(int fd, std::string_view bytes) {
     WriteNow(fd, bytes);
     return;
   }
-  if (bytes.size() > sizeof g_held.bytes) {  // of one piece, its end
-    bytes.remove_prefix(bytes.size() - sizeof g_held.bytes);
-    g_held.cut = true;
+  // One piece takes at most a quarter of the buffer: a longer one (a path
+  // a board's links made long) is kept cut in its middle, with a mark, so
+  // that it never pushes out the lines before it, which say what failed.
+  char shortened[kLongestPiece];
+  if (bytes.size() > kLongestPiece) {
+    char mark[64];
+    const int marked = std::snprintf(mark, sizeof mark, " [... %zu bytes cut ...] ",
+                                     bytes.size() - (kLongestPiece - 64));
+    const size_t head = (kLongestPiece - 64) / 2;
+    const size_t tail = kLongestPiece - 64 - head;
+    std::memcpy(shortened, bytes.data(), head);
+    std::memcpy(shortened + head, mark, static_cast<size_t>(marked));
+    std::memcpy(shortened + head + marked, bytes.data() + bytes.size() - tail, tail);
+    bytes = std::string_view(shortened, head + static_cast<size_t>(marked) + tail);
   }
   while (g_held.count > 0 && (bytes.size() > sizeof g_held.bytes - g_held.used ||
                               g_held.count == std::size(g_held.pieces))) {

@@ -13,7 +13,9 @@ void WriteOut(int fd, std::string_view bytes);
 // order, and written out only if the run fails (ReleaseHeldOutput); a run
 // that succeeds drops it. Kept in a fixed buffer: a run says a few lines;
 // past the buffer the earliest are dropped, so that the last ones, which
-// say why the run failed and what to do, always come out.
+// say why the run failed and what to do, always come out. A line longer
+// than a quarter of the buffer is kept cut in its middle, with a mark, so
+// that no one line pushes out the failure before it.
 void HoldOutput();
 // Writes out what is held, after note_if_cut on standard error when the
 // earliest lines had to be dropped; returns false then.

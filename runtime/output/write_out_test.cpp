@@ -23,7 +23,6 @@ TEST(HeldOutput, KeepsTheLastLinesWhenItFills) {
       {"a few lines: all kept", 10, 40},
       {"more bytes than the buffer holds", 2000, 40},
       {"more lines than it counts", 600, 8},
-      {"one line longer than the buffer", 1, 40000},
   };
   for (const Case& c : cases) {
     testing::TempDir dir;
@@ -53,6 +52,31 @@ TEST(HeldOutput, KeepsTheLastLinesWhenItFills) {
       EXPECT_EQ(kept, all) << c.name;
     }
   }
+}
+
+// A line longer than the buffer (the path a board's links made long)
+// between the failure and its cure: all three come out, in order, the
+// long one cut in its middle with a mark.
+TEST(HeldOutput, KeepsTheFailureBeforeALineLongerThanTheBuffer) {
+  testing::TempDir dir;
+  const std::string path = dir / "out";
+  testing::WriteAll(path, "");
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  const std::string failure = "USER.LST is not found.  Make sure DATA dir is correct.\n";
+  const std::string tried = "tvx: the path tried: /" + std::string(19000, 'x') + "/USER.LST\n";
+  const std::string cure = "tvx: to mend: set the data folder\n";
+  HoldOutput();
+  WriteOut(fd, failure);
+  WriteOut(fd, tried);
+  WriteOut(fd, cure);
+  EXPECT_TRUE(ReleaseHeldOutput());  // nothing dropped
+  ::close(fd);
+  const std::string kept = testing::ReadAll(path);
+  ASSERT_TRUE(kept.starts_with(failure + "tvx: the path tried: /xxx")) << kept.substr(0, 80);
+  EXPECT_TRUE(kept.ends_with("xxx/USER.LST\n" + cure));
+  EXPECT_NE(kept.find(" bytes cut ...] "), std::string::npos);
+  EXPECT_LE(kept.size(), 16u * 1024u);
 }
 
 }  // namespace
