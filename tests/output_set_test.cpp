@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -323,6 +324,24 @@ TEST(OutputSet, ASparsePageInPlaceIsPaddedInPiecesAndAsksForItsRoom) {
       if (small_disk || mode == RunMode::kCheck) {
         EXPECT_EQ(outcome.status, small_disk ? 101 : 0) << what;
         EXPECT_EQ(Differ(b.Read(), before), "") << what;
+        if (small_disk) {
+          // The full file system, what it has and what the file needs, and
+          // how much to free.
+          ASSERT_GE(outcome.notes.size(), 2u) << what;
+          std::smatch m;
+          const std::string& had = outcome.notes[outcome.notes.size() - 2];
+          ASSERT_TRUE(std::regex_search(
+              had, m, std::regex(" has 1024 KiB free for [a-z]+, and the file needs ([0-9]+) KiB")))
+              << had;
+          const long needed = std::stol(m[1]);
+          EXPECT_GT(needed, 8000) << had;
+          EXPECT_EQ(
+              outcome.notes.back().rfind(
+                  "to mend: free at least " + std::to_string(needed - 1024) + " KiB there (df -h ",
+                  0),
+              0u)
+              << outcome.notes.back();
+        }
         continue;
       }
       ASSERT_EQ(outcome.status, 0) << what;

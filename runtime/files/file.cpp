@@ -9,6 +9,7 @@
 #include "runtime/failure/error_number.h"
 #include "runtime/failure/failure.h"
 #include "runtime/files/path_walk.h"
+#include "runtime/files/space.h"
 #include "runtime/kernel/system_calls.h"
 
 namespace tvx {
@@ -133,10 +134,10 @@ void File::WriteAll(const void* buffer, size_t count, CallSite where) {
     const ssize_t n = Sys().write(fd_, bytes + done, count - done);
     if (n < 0) {
       if (RetryAfter(errno)) continue;
+      if (errno == ENOSPC) FailDiskFull(name_, 0, 0, where);
       FailErrno(errno, name_.c_str(), where);
     }
-    if (n == 0)
-      Fail(ExitStatus::kDiskFull, name_, "the disk is full: a write stored nothing", where);
+    if (n == 0) FailDiskFull(name_, 0, 0, where);
     done += static_cast<size_t>(n);
   }
 }

@@ -3,9 +3,14 @@
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
+#include "runtime/accounts/access_messages.h"
+#include "runtime/accounts/account_lookup.h"
 #include "runtime/failure/error_number.h"
+#include "runtime/failure/failure.h"
 #include "runtime/kernel/system_calls.h"
 
 namespace tvx {
@@ -23,7 +28,25 @@ void AskRoom(int folder, const std::string& shown, uint64_t final_size, uint64_t
   if (block == 0) return;
   const uint64_t needed = (grows + block - 1) / block;
   const uint64_t free_blocks = Sys().geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
-  if (needed > free_blocks) FailErrno(ENOSPC, shown.c_str(), where);
+  if (needed > free_blocks) FailDiskFull(shown, needed * block, free_blocks * block, where);
+}
+
+void FailDiskFull(const std::string& shown, uint64_t needed, uint64_t free, CallSite where) {
+  const size_t slash = shown.rfind('/');
+  const std::string folder =
+      ShellWord(Absolute(slash == std::string::npos ? "." : shown.substr(0, slash + 1)));
+  auto kib = [](uint64_t bytes) { return std::to_string((bytes + 1023) / 1024) + " KiB"; };
+  std::vector<std::string> notes;
+  if (needed != 0) {
+    notes.push_back("the file system of " + folder + " has " + kib(free) + " free for " +
+                    AccountName(Sys().geteuid()) + ", and the file needs " + kib(needed));
+    notes.push_back("to mend: free at least " + kib(needed - std::min(needed, free)) +
+                    " there (df -h " + folder + " shows it), then run again");
+  } else {
+    notes.push_back("to mend: free room on the file system of " + folder + " (df -h " + folder +
+                    " shows it), then run again");
+  }
+  FailErrno(ENOSPC, shown, std::move(notes), where);
 }
 
 }  // namespace tvx

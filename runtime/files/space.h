@@ -15,4 +15,10 @@ namespace tvx {
 void AskRoom(int folder, const std::string& shown, uint64_t final_size, uint64_t grows,
              CallSite where = CallSite());
 
+// A full disk (ENOSPC, or a write that stored nothing) at the file shown,
+// with what it needed and had when that is known (0: not known): 101, the
+// file system that is full, and the cure, to free room there.
+[[noreturn]] void FailDiskFull(const std::string& shown, uint64_t needed = 0, uint64_t free = 0,
+                               CallSite where = CallSite());
+
 }  // namespace tvx
