@@ -67,6 +67,8 @@ struct OutputRow {
   // The number of parts of the history's span its points are taken from
   // (kHistory only); the history must then be named too.
   size_t parts = 0;
+  // A name for it in a folder, for a cure that says to name a file.
+  const char* example = "";
 };
 
 extern const std::array<OutputRow, kOutputCount> kOutputs;

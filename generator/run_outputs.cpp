@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "runtime/accounts/access_messages.h"
+#include "runtime/accounts/account_lookup.h"
 #include "runtime/failure/error_number.h"
 #include "runtime/failure/failure.h"
 #include "runtime/files/appended_line.h"
@@ -69,6 +71,60 @@ void CheckNotAnInput(Console& console, const Walked& target, std::string_view na
   }
 }
 
+namespace {
+
+// The folder a file's walk ended in, as a shell word for a cure.
+std::string FolderWord(const Walked& walked) {
+  const size_t slash = walked.shown.rfind('/');
+  return ShellWord(Absolute(slash == std::string::npos ? "." : walked.shown.substr(0, slash)));
+}
+
+// install's flags that give a file or folder to uid: its account, and
+// its group where the account files say it.
+std::string OwnerFlags(uid_t uid) {
+  std::string flags = "-o " + AccountName(uid);
+  if (const std::optional<Account> account = AccountFromFiles(uid)) {
+    flags += " -g " + GroupName(account->group);
+  }
+  return flags;
+}
+
+}  // namespace
+
+// What an output's folder must be, with a cure that gives no account more
+// than the run needs: a folder that is there (made for the run's account),
+// no folder at the name itself, and a new file's folder one this account
+// may write; else the file made once, and given to the account, beside
+// whatever else the folder holds.
+void RunOutputs::CheckFolder(const OutputRow& row, const Walked& walked) const {
+  const uid_t uid = Sys().geteuid();
+  const std::string self = AccountName(uid);
+  const std::string owner = OwnerFlags(uid);
+  if (walked.folder_missing != 0) {
+    Fail(ExitStatus::kPathNotFound, walked.shown, ErrorText(walked.folder_missing),
+         {"to mend: make its folder, for the account the run writes as: install -d " + owner + " " +
+          FolderWord(walked)});
+  }
+  if (walked.exists && S_ISDIR(walked.st.st_mode)) {
+    Fail(ExitStatus::kAccessDenied, walked.shown, "is a folder",
+         {"to mend: set " + std::string(row.variable) + " to a file in it, such as " +
+          row.variable + "=" + Absolute(walked.shown) + "/" + row.example});
+  }
+  if (walked.exists || !walked.folder.valid()) return;
+  if (RetryInterrupted([&] {
+        return Sys().faccessat(walked.folder.get(), ".", W_OK | X_OK, AT_EACCESS);
+      }) == 0 ||
+      errno != EACCES) {
+    return;  // writable, or a failure the file's own checks report
+  }
+  Fail(ExitStatus::kAccessDenied, walked.shown,
+       "a new file is made in its folder, which " + self + " may not write",
+       {"to mend: make the file once, for " + self + ": install " + owner + " -m 0644 /dev/null " +
+        ShellWord(Absolute(walked.shown)) +
+        " (or give the board's files a folder of their own: install -d " + owner + " " +
+        FolderWord(walked) + "/bbs)"});
+}
+
 RunOutputs::RunOutputs(Console& console, const Walker& walker, bool plan_only,
                        const FigureFiles& files)
     : console_(console), walker_(walker), plan_only_(plan_only), files_(files) {
@@ -90,6 +146,7 @@ void RunOutputs::Walk(std::vector<Input>& inputs, const Walked& screen) {
                                                          : ReplacementFile::OpenFlags(plan_only_);
     s.walked = walker_.OpenFile(AT_FDCWD, "", *path, flags);
     s.shown = s.walked->shown;
+    CheckFolder(*s.row, *s.walked);
     CheckNotAnInput(console_, *s.walked, *path, inputs);
     if (s.walked->exists) {
       inputs.push_back({s.row->role, {s.walked->st.st_dev, s.walked->st.st_ino}});

@@ -87,6 +87,7 @@ class RunOutputs {
   void CommitOne(Slot& s);
   std::string States(const std::string& screen) const;
   ChartPoints HistoryPoints(const HistoryPoint& now, size_t n);
+  void CheckFolder(const OutputRow& row, const Walked& walked) const;
 
   Console& console_;
   const Walker& walker_;

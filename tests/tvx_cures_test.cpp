@@ -127,6 +127,42 @@ const Case kCases[] = {
      "to mend: repair the user list with the board's own tools, or keep its whole records: "
      "truncate -s 7167 BOARD/data/USER.LST",
      [](Setting, const std::string& cure) { RunCommand(Between(cure, "whole records: ", "")); }},
+    {"TVX_JSON in a folder never made",
+     [](Setting s) { s.options.environment["TVX_JSON"] = s.board.Path("web/stats.json"); },
+     {},
+     3,
+     "to mend: make its folder, for the account the run writes as: install -d -o ",
+     [](Setting, const std::string& cure) { RunCommand(Between(cure, "writes as: ", "")); }},
+    {"TVX_JSON naming a folder",
+     [](Setting s) {
+       ::mkdir(s.board.Path("web").c_str(), 0755);
+       s.options.environment["TVX_JSON"] = "web";
+     },
+     {},
+     5,
+     "to mend: set TVX_JSON to a file in it, such as TVX_JSON=BOARD/web/stats.json",
+     [](Setting s, const std::string& cure) {
+       s.options.environment["TVX_JSON"] = Between(cure, "such as TVX_JSON=", "");
+     }},
+    {"TVX_JSON in root's web folder, beside root's own files",
+     {},
+     [](Setting s) {
+       ::mkdir(s.board.Path("html").c_str(), 0755);
+       WriteAll(s.board.Path("html/index.html"), "root's page");
+       ASSERT_EQ(::chown(s.board.Path("html").c_str(), 0, 0), 0);
+       s.options.environment["TVX_JSON"] = s.board.Path("html/stats.json");
+     },
+     5,
+     "to mend: make the file once, for nobody: install -o nobody ",
+     [](Setting s, const std::string& cure) {
+       RunCommand(Between(cure, "for nobody: ", " (or give"));
+       // The cure gave away that file alone: the folder and root's page stay root's.
+       struct stat st {};
+       ASSERT_EQ(::stat(s.board.Path("html/index.html").c_str(), &st), 0);
+       EXPECT_EQ(st.st_uid, 0u);
+       ASSERT_EQ(::stat(s.board.Path("html").c_str(), &st), 0);
+       EXPECT_EQ(st.st_uid, 0u);
+     }},
     {"a screen without a write bit",
      [](Setting s) { ::chmod(s.board.Screen("TVX.ANS").c_str(), 0444); },
      {},
