@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "console/line_terminal.h"
+#include "generator/load_host_config.h"
 #include "generator/statistics_run.h"
 #include "runtime/failure/failure.h"
 #include "runtime/output/diagnostics.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
           tvx::Diagnose(problem);
           throw tvx::Stop(tvx::ExitStatus::kUsage);
         }
+        tvx::RefuseJoinedBbsDir(console, bbs_dir ? bbs_dir : "");
         tvx::HostPaths paths(bbs_dir ? bbs_dir : "");
         // Run as root: first become the account that owns the board; then
         // keep no capability a parent handed over.

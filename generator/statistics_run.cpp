@@ -234,7 +234,7 @@ class OneRun {
   // The banner, then CONFIG.BBS, TVX.CFG and USER.LST.
   void ReadBoard() {
     console_.SetTextColor(15);
-    console_.WriteLine("Tolvane v1.50 by Darvik of <Zelk>");
+    console_.WriteLine(kBanner);
     if (check()) {
       const uid_t self = Sys().geteuid();
       report_.Say("Runs as", AccountName(self) + " (uid " + std::to_string(self) + ")" +

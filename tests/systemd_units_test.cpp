@@ -85,7 +85,7 @@ TEST(SystemdUnits, TheServiceRunsTvxAloneAndTvxWritesThePage) {
   const std::string unit = kBuilt + "tvx@.service";
   const std::vector<std::string> exec = LinesStarting(unit, "Exec");
   ASSERT_EQ(exec.size(), 2u);
-  EXPECT_TRUE(exec[0].starts_with("ExecStartPre=/bin/sh -c '")) << exec[0];
+  EXPECT_EQ(exec[0], "ExecStartPre=/bin/sh " TVX_DATA_DIR "/check-board %i");
   EXPECT_EQ(exec[1], "ExecStart=/usr/bin/env -C ${TVX_FOLDER} " TVX_BIN_DIR "/tvx -q");
   // A cross build starts its programs through an emulator, which would
   // start the host's env too.
@@ -114,27 +114,56 @@ TEST(SystemdUnits, TheServiceRunsTvxAloneAndTvxWritesThePage) {
             std::string::npos);
 }
 
-// The service's first line refuses a board whose settings lack TVX_FOLDER
-// with a line that names the setting and its file; with it, it lets the
-// run go on. Run as systemd runs it: $$ is $, %i the instance's name.
-TEST(SystemdUnits, TheServiceRefusesSettingsWithoutTvxFolder) {
+// The service's first line checks the board's settings for what env's
+// own refusal would say nothing of, each with its cause and, last, its
+// cure, which applied as written lets the run go on: TVX_FOLDER not set,
+// not there but for its letter case, and a BBSDIR that a trailing
+// backslash joined to the next line. Run as systemd runs it.
+TEST(SystemdUnits, TheServiceChecksTheSettingsWithACure) {
   if (ProgramCommand(TVX_BINARY).size() > 1) GTEST_SKIP() << "the line runs the host's sh";
-  std::string line = LinesStarting(kBuilt + "tvx@.service", "ExecStartPre=").at(0);
-  const size_t from = line.find('\''), to = line.rfind('\'');
-  ASSERT_LT(from, to);
-  std::string script = line.substr(from + 1, to - from - 1);
-  for (size_t at; (at = script.find("$$")) != std::string::npos;) script.replace(at, 2, "$");
-  for (size_t at; (at = script.find("%i")) != std::string::npos;) script.replace(at, 2, "board");
-  for (const bool set : {false, true}) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "BBS").c_str(), 0755), 0);
+  const std::string conf = TVX_CONF_DIR "/board.conf";
+  auto check = [&](const std::map<std::string, std::optional<std::string>>& settings) {
     RunOptions options;
-    options.environment["TVX_FOLDER"] = set ? std::optional<std::string>("/srv/bbs") : std::nullopt;
-    options.arguments = {"-c", script};
-    const RunResult run = RunProgram("/bin/sh", options);
-    EXPECT_EQ(run.status, set ? 0 : 1) << script;
-    EXPECT_EQ(run.errors, set ? ""
-                              : "tvx@board: TVX_FOLDER is not set: set it in " TVX_CONF_DIR
-                                "/board.conf to the folder that holds TVX.CFG\n");
+    options.environment = settings;
+    options.arguments = {kBuilt + "check-board", "board"};
+    return RunProgram("/bin/sh", options);
+  };
+  const struct {
+    const char* name;
+    std::map<std::string, std::optional<std::string>> settings;
+    std::string cause;
+    std::string cure;
+  } cases[] = {
+      {"TVX_FOLDER not set",
+       {{"TVX_FOLDER", std::nullopt}},
+       "TVX_FOLDER is not set",
+       "set it in " + conf + " to the folder that holds TVX.CFG"},
+      {"TVX_FOLDER in another letter case",
+       {{"TVX_FOLDER", dir / "bbs"}},
+       "TVX_FOLDER=" + dir / "bbs" + " is not there, but " + dir / "BBS" +
+           " is (Linux names are case-sensitive)",
+       "set TVX_FOLDER=" + dir / "BBS" + " in " + conf},
+      {"BBSDIR joined to the next line",
+       {{"BBSDIR", "C:BBSTVX_FOLDER=" + dir / "BBS"}, {"TVX_FOLDER", std::nullopt}},
+       "BBSDIR is \"C:BBSTVX_FOLDER=" + dir / "BBS" + "\", which holds the next setting too: in " +
+           conf + " a backslash at the end of BBSDIR's line joined the next line to it",
+       "write BBSDIR's DOS path in single quotes in " + conf +
+           ", so that its backslashes stay: BBSDIR='C:\\BBS\\'"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = check(c.settings);
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.errors, "tvx@board: " + c.cause + "\ntvx@board: to mend: " + c.cure + "\n")
+        << c.name;
   }
+  // The cure for the letter case, applied as it reads.
+  const RunResult wrong = check({{"TVX_FOLDER", dir / "bbs"}});
+  const std::string set = wrong.errors.substr(wrong.errors.rfind("set TVX_FOLDER=") + 15);
+  const RunResult mended = check({{"TVX_FOLDER", set.substr(0, set.find(" in "))}});
+  EXPECT_EQ(mended.status, 0) << mended.errors;
+  EXPECT_EQ(mended.errors, "");
 }
 
 // The settings example's DOS path, as systemd's own parser of environment

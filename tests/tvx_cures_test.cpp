@@ -163,6 +163,23 @@ const Case kCases[] = {
        ASSERT_EQ(::stat(s.board.Path("html").c_str(), &st), 0);
        EXPECT_EQ(st.st_uid, 0u);
      }},
+    {"a DOS BBSDIR that a trailing backslash joined to the next line in NAME.conf",
+     [](Setting s) {
+       s.board.SetHostDirs("C:\\data\\", "C:\\screens\\");
+       s.options.environment["TVX_DRIVE_C"] = s.board.root();
+       s.options.environment["INVOCATION_ID"] = "0123456789abcdef";
+       // BBSDIR=C:\bbs\ then TVX_FOLDER=..., as systemd joins them.
+       s.options.environment["BBSDIR"] = "C:bbsTVX_FOLDER=" + s.board.root();
+     },
+     {},
+     255,
+     "to mend: write BBSDIR's DOS path in single quotes there, so that its backslashes stay: "
+     "BBSDIR='C:\\bbs\\'",
+     [](Setting s, const std::string& cure) {
+       // The settings file, quoted as the cure says, read as systemd reads it.
+       const std::string value = Between(cure, "BBSDIR='", "'");
+       s.options.environment["BBSDIR"] = value;
+     }},
     {"a screen without a write bit",
      [](Setting s) { ::chmod(s.board.Screen("TVX.ANS").c_str(), 0444); },
      {},

@@ -86,10 +86,12 @@ check "no unit is enabled or started on install" bash -c \
 # names below the prefix or in /etc/tvx is in the package (or, for the
 # system's own programs, on every Debian).
 for unit in tvx@.service tvx@.timer tvx@.path; do
-  for program in $(sed -n 's/^ExecStart\(Post\)\{0,1\}=//p' "$root$units/$unit" | tr ' ' '\n' |
-                   grep '^/' | sort -u); do
+  for program in $(sed -n 's/^ExecStart\(Pre\|Post\)\{0,1\}=//p' "$root$units/$unit" |
+                   tr ' ' '\n' | grep '^/' | sort -u); do
     if [[ $program == "$prefix"/bin/tvx* ]]; then
       check "$unit starts $program, which is in it" test -x "$root$program"
+    elif [[ $program == "$prefix"/* ]]; then
+      check "$unit names $program, which is in it" test -s "$root$program"
     else
       check "$unit starts $program, which Debian has" test -x "$program"
     fi
