@@ -54,12 +54,17 @@ namespace {
 // the open file that the lock is on, which its fdinfo tells with a lock
 // line. /proc/locks names the process that took a lock, which may have
 // ended, or whose pid another process now has.
-bool Holds(std::string_view pid, dev_t dev, ino_t ino) {
+// unreadable, when set, says that its fdinfo could not be read (another
+// account's process, to an account that is not root).
+bool Holds(std::string_view pid, dev_t dev, ino_t ino, bool* unreadable = nullptr) {
   const std::string fdinfo = "/proc/" + std::string(pid) + "/fdinfo";
   const int folder = RetryInterrupted([&] {
     return Sys().openat(AT_FDCWD, fdinfo.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   });
-  if (folder < 0) return false;
+  if (folder < 0) {
+    if (unreadable != nullptr) *unreadable = errno == EACCES || errno == EPERM;
+    return false;
+  }
   bool holds = false;
   FolderListing listing(folder);
   for (std::string_view name; !holds && listing.Next(name);) {
@@ -112,8 +117,17 @@ std::string LockHolder(int fd) {
     taker = LockLineHolder(std::string(line).c_str(), st.st_dev, st.st_ino);
     return taker == 0;
   });
-  if (taker != 0 && Holds(std::to_string(taker), st.st_dev, st.st_ino)) {
+  bool unreadable = false;
+  if (taker != 0 && Holds(std::to_string(taker), st.st_dev, st.st_ino, &unreadable)) {
     return Describe(std::to_string(taker));
+  }
+  // Its descriptors are not this account's to read: the process that took
+  // the lock is named as such, while it is there (a pid that has ended
+  // names nobody, or another process).
+  struct stat taker_st {};
+  if (unreadable &&
+      Sys().fstatat(AT_FDCWD, ("/proc/" + std::to_string(taker)).c_str(), &taker_st, 0) == 0) {
+    return Describe(std::to_string(taker)) + ", which took the lock";
   }
   // Else those that hold it now: every process whose descriptors /proc
   // shows, a few named at most.

@@ -21,10 +21,12 @@ inline constexpr long kLockPauseMs = 100;
 void LockWithinBound(int fd, const std::string& shown, CallSite where = CallSite());
 
 // Who holds a lock on the file open as fd: "pid 812 (less, bob's)" for the
-// process that took it, when its fdinfo shows that it holds it still; else
-// those whose fdinfo shows that they hold it now; else "another process"
-// (/proc shows no other account's processes to an account, nor any to a
-// unit that hides them).
+// process that took it, when its fdinfo shows that it holds it still; when
+// its fdinfo may not be read (another account's), "pid 812 (less, bob's),
+// which took the lock", while that process is there; else those whose
+// fdinfo shows that they hold it now; else "another process" (/proc shows
+// no other account's processes to an account, nor any to a unit that
+// hides them).
 std::string LockHolder(int fd);
 
 // The pid in a line of /proc/locks (or of an fdinfo's lock line) that holds
