@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -203,12 +204,17 @@ struct ScreenSink {
   }
 };
 
+// The template up to the size it had when it was opened: one that another
+// process keeps growing is expanded as it was then, never for ever.
 template <typename Sink>
 void ExpandTemplate(File& source, Sink& out, TemplateExpander& expander) {
   std::array<uint8_t, 64 * 1024> buffer;
-  for (;;) {
-    const size_t n = source.ReadUpTo(buffer.data(), buffer.size());
-    if (!expander.Feed({buffer.data(), n}, out) || n < buffer.size()) break;
+  uint64_t left = source.size_at_open().value_or(source.Size());
+  while (left > 0) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
+    const size_t n = source.ReadUpTo(buffer.data(), want);
+    left -= n;
+    if (!expander.Feed({buffer.data(), n}, out) || n < want) break;
   }
   expander.Finish(out);
 }

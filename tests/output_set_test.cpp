@@ -354,3 +354,44 @@ TEST(OutputSet, ASparsePageInPlaceIsPaddedInPiecesAndAsksForItsRoom) {
 
 }  // namespace
 }  // namespace tvx::testing
+
+namespace tvx::testing {
+namespace {
+
+// A template another process keeps growing (a sparse file extended faster
+// than it is read), driven through the call table: each read of it first
+// adds more to it. The run reads it as it was when it opened it, and ends.
+int g_template_reads = 0;
+std::string g_template;
+
+TEST(OutputSet, ATemplateThatKeepsGrowingIsReadAsItWasWhenOpened) {
+  OutputBoard b(Way::kRenamed);
+  g_template = b.board.Screen("TVXFRAME.ANS");
+  WriteAll(g_template, "|LC of |TU local\r\n");
+  g_template_reads = 0;
+  SystemCalls calls = RealSystemCalls();
+  calls.read = [](int fd, void* buffer, size_t count) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096] = {};
+    if (::readlink(link, target, sizeof target - 1) > 0 && g_template == target &&
+        ++g_template_reads < 1000) {
+      const int grow = ::open(g_template.c_str(), O_WRONLY | O_APPEND);
+      const std::string more(64 * 1024, 'G');
+      EXPECT_EQ(::write(grow, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+      ::close(grow);
+    }
+    return RealSystemCalls().read(fd, buffer, count);
+  };
+  RunOutcome outcome;
+  {
+    const ScopedSystemCalls scoped(calls);
+    outcome = b.Run();
+  }
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_LE(g_template_reads, 4);
+  EXPECT_EQ(ReadAll(b.board.Screen("TVX.ANS")), "1 of 3 local\r\n");
+}
+
+}  // namespace
+}  // namespace tvx::testing
