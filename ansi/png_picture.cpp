@@ -1,5 +1,8 @@
 #include "ansi/png_picture.h"
 
+#include <cerrno>
+#include <cstring>
+
 #ifdef TVX_HAVE_ANSILOVE
 #include <ansilove.h>
 #include <dlfcn.h>
@@ -18,7 +21,8 @@ struct Ansilove {
   decltype(&ansilove_binary) binary = nullptr;
   decltype(&ansilove_error) error = nullptr;
   decltype(&ansilove_clean) clean = nullptr;
-  std::string failure;  // why it could not be loaded
+  std::string failure;   // why it could not be loaded
+  int error_number = 0;  // and the system's reason: ENOENT when it is missing
 };
 
 template <typename Function>
@@ -30,10 +34,32 @@ void Find(void* library, const char* name, Function& function, std::string& fail
 const Ansilove& Library() {
   static const Ansilove library = [] {
     Ansilove found;
+    errno = 0;
     void* handle = ::dlopen(TVX_ANSILOVE_SONAME, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
+      // The loader's own reason: a library that is there but could not be
+      // mapped (a memory limit) or opened (a descriptor limit) is no
+      // missing one, and installing it would not help.
+      int err = errno;
       const char* error = ::dlerror();
-      found.failure = error != nullptr ? error : TVX_ANSILOVE_SONAME " does not load";
+      const std::string reason = error != nullptr ? error : TVX_ANSILOVE_SONAME " does not load";
+      // The loader does not always leave errno as the failing call set it:
+      // its own words for the two limits then tell.
+      if (reason.find("failed to map segment") != std::string::npos ||
+          reason.find(std::strerror(ENOMEM)) != std::string::npos) {
+        err = ENOMEM;
+      } else if (reason.find(std::strerror(EMFILE)) != std::string::npos) {
+        err = EMFILE;
+      }
+      if (err == ENOMEM || err == EMFILE || err == ENFILE) {
+        found.error_number = err;
+        found.failure = std::string(
+                            "libansilove, which makes the pictures, could not be loaded "
+                            "for lack of ") +
+                        (err == ENOMEM ? "memory" : "file descriptors") + " (" + reason + ")";
+        return found;
+      }
+      found.failure = reason;
     } else {
       Find(handle, "ansilove_init", found.init, found.failure);
       Find(handle, "ansilove_binary", found.binary, found.failure);
@@ -41,6 +67,7 @@ const Ansilove& Library() {
       Find(handle, "ansilove_clean", found.clean, found.failure);
     }
     if (!found.failure.empty()) {
+      found.error_number = ENOENT;
       found.failure = "libansilove, which makes the pictures, could not be loaded (" +
                       found.failure + "): install " TVX_ANSILOVE_PACKAGE;
     }
@@ -51,8 +78,9 @@ const Ansilove& Library() {
 
 }  // namespace
 
-bool CanMakePictures(std::string& why) {
+bool CanMakePictures(std::string& why, int& err) {
   why = Library().failure;
+  err = Library().error_number;
   return why.empty();
 }
 
@@ -93,8 +121,9 @@ std::string PicturePng(const CellMemory& cells, std::string& why) {
 
 #else
 
-bool CanMakePictures(std::string& why) {
+bool CanMakePictures(std::string& why, int& err) {
   why = "this program was built without libansilove (libansilove-dev), which makes the pictures";
+  err = ENOENT;
   return false;
 }
 
@@ -104,6 +133,11 @@ std::string PicturePng(const CellMemory&, std::string& why) {
 }
 
 #endif
+
+bool CanMakePictures(std::string& why) {
+  int err = 0;
+  return CanMakePictures(why, err);
+}
 
 bool CanMakePictures() {
   std::string why;

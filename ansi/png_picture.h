@@ -14,7 +14,10 @@
 namespace tvx {
 
 // Whether pictures can be made here: built for them, and the library
-// loads; else why not.
+// loads; else why not, and the system's reason: ENOENT for a library that
+// is missing (why then says what to install), ENOMEM, EMFILE or ENFILE
+// for one that could not be loaded for lack of memory or descriptors.
+bool CanMakePictures(std::string& why, int& err);
 bool CanMakePictures(std::string& why);
 bool CanMakePictures();
 

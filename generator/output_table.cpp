@@ -21,7 +21,7 @@ std::string MakePage(const OutputMaterial& m) {
   return HtmlPage(*m.cells, std::string(m.screen_name));
 }
 
-bool PicturesAvailable(std::string& why) { return CanMakePictures(why); }
+bool PicturesAvailable(std::string& why, int& err) { return CanMakePictures(why, err); }
 
 std::string MakePicture(const OutputMaterial& m) {
   std::string why;

@@ -58,8 +58,9 @@ struct OutputRow {
   // reader, and no power loss before the cut, meets the old file's tail.
   bool blanks_in_place;
   // Whether what makes it can be had, asked before anything is written
-  // (nullptr: always); why says what to install.
-  bool (*available)(std::string& why);
+  // (nullptr: always); why says what to install, or what kept it from
+  // loading, and err the system's reason (ENOENT: not installed).
+  bool (*available)(std::string& why, int& err);
   // Its bytes; fails as its failure is documented. For an appended row,
   // the line; its header is header.
   std::string (*make)(const OutputMaterial& material);

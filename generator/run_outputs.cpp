@@ -156,8 +156,10 @@ void RunOutputs::Walk(std::vector<Input>& inputs, const Walked& screen) {
   // What makes each, before anything is written.
   for (const Slot& s : slots_) {
     std::string why;
-    if (s.walked && s.row->available != nullptr && !s.row->available(why)) {
-      Fail(ExitStatus::kFileNotFound, s.row->variable, why);
+    int err = 0;
+    if (s.walked && s.row->available != nullptr && !s.row->available(why, err)) {
+      Fail(err == ENOENT || err == 0 ? Code(ExitStatus::kFileNotFound) : ErrorNumber(err),
+           s.row->variable, why);
     }
   }
 }

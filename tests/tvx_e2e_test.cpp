@@ -606,6 +606,32 @@ TEST(Tvx, DrawsThePageAndThePictureOfTheNewScreen) {
   }
 }
 
+// libansilove there but not loadable for lack of memory (an address-space
+// limit, as a unit's MemoryMax or a small board gives): the run ends with
+// the status of that reason, 203, and names it, having written nothing;
+// it does not say to install what is installed.
+TEST(Tvx, APictureLibraryThatCannotLoadSaysWhyNotWhatToInstall) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more than the limit";
+#endif
+  if (!CanMakePictures()) GTEST_SKIP() << "built without libansilove";
+  if (ProgramCommand(kTvx).size() > 1) GTEST_SKIP() << "an emulator needs more memory";
+  Board board;
+  WriteAll(board.Screen("TVX.ANS"), "previous");
+  RunOptions options = board.DefaultOptions();
+  options.environment["TVX_PICTURE"] = "screen.png";
+  options.address_space_limit = 16L << 20;
+  const TreeSnapshot before = Snapshot(board.root());
+  const RunResult run = board.Run(kTvx, options);
+  EXPECT_EQ(run.status, 203) << run.errors;
+  EXPECT_NE(run.errors.find("tvx: TVX_PICTURE: libansilove, which makes the pictures, could not be "
+                            "loaded for lack of memory ("),
+            std::string::npos)
+      << run.errors;
+  EXPECT_EQ(run.errors.find("install"), std::string::npos) << run.errors;
+  EXPECT_EQ(Differences(before, Snapshot(board.root())), "");
+}
+
 // The page's text is UTF-8 throughout: a screen named as DOS writes a
 // code page 437 letter (CAF\x90.ANS) is titled CAFÉ.ANS, and a name made
 // on Linux in UTF-8 stays as it is.

@@ -26,14 +26,29 @@ constexpr int kDenied = Code(ExitStatus::kAccessDenied);
 constexpr int kFull = Code(ExitStatus::kDiskFull);
 constexpr int kDevice = Code(ExitStatus::kDeviceError);
 constexpr Mapping kTable[] = {
-    {ENOENT, kFile},      {ENOTDIR, kPath},      {ENAMETOOLONG, kPath},
-    {ELOOP, kPath},       {EMFILE, kFiles},      {ENFILE, kFiles},
-    {EACCES, kDenied},    {EPERM, kDenied},      {EISDIR, kDenied},
-    {ETXTBSY, kDenied},   {EEXIST, kDenied},     {ENOSPC, kFull},
-    {EDQUOT, kFull},      {EFBIG, kFull},        {EROFS, kDevice + 0},
-    {ENXIO, kDevice + 1}, {ENODEV, kDevice + 1}, {ENOMEDIUM, kDevice + 2},
-    {EBUSY, kDevice + 2}, {ESPIPE, kDevice + 6}, {EMEDIUMTYPE, kDevice + 7},
+    {ENOENT, kFile},
+    {ENOTDIR, kPath},
+    {ENAMETOOLONG, kPath},
+    {ELOOP, kPath},
+    {EMFILE, kFiles},
+    {ENFILE, kFiles},
+    {EACCES, kDenied},
+    {EPERM, kDenied},
+    {EISDIR, kDenied},
+    {ETXTBSY, kDenied},
+    {EEXIST, kDenied},
+    {ENOSPC, kFull},
+    {EDQUOT, kFull},
+    {EFBIG, kFull},
+    {EROFS, kDevice + 0},
+    {ENXIO, kDevice + 1},
+    {ENODEV, kDevice + 1},
+    {ENOMEDIUM, kDevice + 2},
+    {EBUSY, kDevice + 2},
+    {ESPIPE, kDevice + 6},
+    {EMEDIUMTYPE, kDevice + 7},
     {EIO, kDevice + 12},
+    {ENOMEM, Code(ExitStatus::kNoMemory)},
 };
 
 }  // namespace

@@ -99,6 +99,11 @@ RunResult RunProgram(const std::string& given, const RunOptions& options) {
                          static_cast<rlim_t>(options.descriptor_limit)};
       if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
     }
+    if (options.address_space_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.address_space_limit),
+                         static_cast<rlim_t>(options.address_space_limit)};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+    }
     if (options.memory_limit >= 0) {
       const rlimit limit{static_cast<rlim_t>(options.memory_limit),
                          static_cast<rlim_t>(options.memory_limit)};

@@ -19,12 +19,13 @@ struct RunOptions {
   std::string directory;
   std::map<std::string, std::optional<std::string>> environment;  // nullopt unsets
   std::string input;
-  std::vector<int> closed;     // standard descriptors to leave closed (0, 1, 2)
-  bool broken_output = false;  // standard output a pipe nobody reads any more
-  std::vector<int> ignored;    // signals ignored when the program starts
-  long file_size_limit = -1;   // RLIMIT_FSIZE in bytes, if set
-  long memory_limit = -1;      // RLIMIT_DATA in bytes, if set
-  long descriptor_limit = -1;  // RLIMIT_NOFILE, if set
+  std::vector<int> closed;        // standard descriptors to leave closed (0, 1, 2)
+  bool broken_output = false;     // standard output a pipe nobody reads any more
+  std::vector<int> ignored;       // signals ignored when the program starts
+  long file_size_limit = -1;      // RLIMIT_FSIZE in bytes, if set
+  long memory_limit = -1;         // RLIMIT_DATA in bytes, if set
+  long address_space_limit = -1;  // RLIMIT_AS in bytes, if set
+  long descriptor_limit = -1;     // RLIMIT_NOFILE, if set
   // uid (and gid) to run as, with no groups; needs root. The program then
   // runs from a copy that every account can reach.
   int as_user = -1;
