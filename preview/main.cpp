@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ansi/html_page.h"
 #include "ansi/pc_screen.h"
@@ -68,7 +69,7 @@ tvx::File OpenScreen(const tvx::Walker& walker, const std::string& name, std::st
 // following another account's link, only a regular file, never the screen
 // read, a temporary file beside it renamed into place.
 void Replace(const tvx::Walker& walker, const std::string& out, const std::string& bytes,
-             tvx::File::Identity screen) {
+             tvx::File::Identity screen, const char* role) {
   tvx::Walked walked = walker.OpenFile(AT_FDCWD, "", out, tvx::ReplacementFile::OpenFlags(false));
   if (walked.exists && S_ISDIR(walked.st.st_mode)) {
     throw Refused{walked.shown + ": " + std::strerror(EISDIR)};
@@ -76,7 +77,8 @@ void Replace(const tvx::Walker& walker, const std::string& out, const std::strin
   if (walked.exists && tvx::File::Identity{walked.st.st_dev, walked.st.st_ino} == screen) {
     throw Refused{walked.shown + " is the screen itself.  Nothing written."};
   }
-  tvx::ReplacementFile file(std::move(walked), {screen});
+  tvx::ReplacementFile file(std::move(walked), std::vector<tvx::File::Identity>{screen},
+                            std::string(role));
   file.Begin();
   file.file().WriteAll(bytes.data(), bytes.size());
   file.Commit();
@@ -93,12 +95,12 @@ int Show(std::string_view mode, const std::string& name, const std::string& out)
   const tvx::File::Identity identity = screen_file.identity();
   screen_file.Close();
   if (mode == "--html") {
-    Replace(walker, out, tvx::HtmlPage(screen.cells(), title), identity);
+    Replace(walker, out, tvx::HtmlPage(screen.cells(), title), identity, "page");
   } else if (mode == "--png") {
     std::string why;
     const std::string png = tvx::PicturePng(screen.cells(), why);
     if (png.empty()) throw Refused{out + ": " + why};
-    Replace(walker, out, png, identity);
+    Replace(walker, out, png, identity, "picture");
   } else {
     const std::string view = tvx::TerminalView(screen.cells());
     tvx::File(STDOUT_FILENO, "standard output").WriteAll(view.data(), view.size());

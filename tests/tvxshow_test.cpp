@@ -246,5 +246,29 @@ TEST(Tvxshow, WritesNoOutputWhereItMayNot) {
   }
 }
 
+// A page or picture in a folder the account may not write: the lines call
+// it what it is, and name tvxshow, not the screen and tvx.
+TEST(Tvxshow, ARefusalCallsThePageAndThePictureWhatTheyAre) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as another account";
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  WriteAll(dir / "SCREEN.ANS", "\x1b[32mscreen\r\n");
+  ASSERT_EQ(::chmod((dir / "SCREEN.ANS").c_str(), 0644), 0);
+  ::mkdir((dir / "web").c_str(), 0755);
+  for (const auto& [mode, noun] : {std::pair{"--html", "page"}, std::pair{"--png", "picture"}}) {
+    if (std::string(mode) == "--png" && !CanMakePictures()) continue;
+    RunOptions options;
+    options.arguments = {mode, dir / "SCREEN.ANS", dir / "web/out"};
+    options.as_user = 65534;
+    const RunResult run = RunProgram(kTvxshow, options);
+    EXPECT_EQ(run.status, 1) << mode;
+    EXPECT_NE(run.errors.find("a new " + std::string(noun) + " is made in its folder"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.errors.find("screen"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("run tvx "), std::string::npos) << run.errors;
+  }
+}
+
 }  // namespace
 }  // namespace tvx::testing

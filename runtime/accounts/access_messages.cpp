@@ -56,13 +56,16 @@ void NoteBoardFolder(const std::string& path, bool switched_from_root) {
   g_board = {true, path, switched_from_root};
 }
 
-std::string CureForUnwritable(const struct stat& st, const std::string& path) {
+std::string CureForUnwritable(const struct stat& st, const std::string& path,
+                              std::string_view program) {
   const std::string word = ShellWord(Absolute(path));
   if ((st.st_mode & 0222) == 0) return "to mend: chmod u+w " + word;
   const uid_t self = Sys().geteuid();
   if (st.st_uid != self) {
     std::string cure = "to mend: chown " + AccountName(self) + ": " + word;
-    if (RunAsOwnerWouldDo(st.st_uid)) cure += ", or run tvx as " + AccountName(st.st_uid);
+    if (RunAsOwnerWouldDo(st.st_uid)) {
+      cure += ", or run " + std::string(program) + " as " + AccountName(st.st_uid);
+    }
     return cure;
   }
   return "to mend: let " + AccountName(self) + " write it (ls -l " + word + ", getfacl " + word +

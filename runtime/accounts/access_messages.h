@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 
 namespace tvx {
 
@@ -20,7 +21,8 @@ std::string WhyNotWritable(const struct stat& st, const char* what = "file");
 // stay root (the board's folder is root's), never after a run as root
 // that became the board's account; path made absolute from the current
 // folder, and quoted for the shell.
-std::string CureForUnwritable(const struct stat& st, const std::string& path);
+std::string CureForUnwritable(const struct stat& st, const std::string& path,
+                              std::string_view program = "tvx");
 
 // The board's folder as given ("" for the current one), and whether this
 // run became its owner from root: what CureForUnwritable asks.

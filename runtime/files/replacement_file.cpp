@@ -174,8 +174,8 @@ void ReplacementFile::CheckKind(const struct stat& st, CallSite where) const {
          S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file", where);
   }
   if (HasNoWriteBits(st.st_mode)) {
-    Fail(ExitStatus::kAccessDenied, target_, "is read-only", {CureForUnwritable(st, target_)},
-         where);
+    Fail(ExitStatus::kAccessDenied, target_, "is read-only",
+         {CureForUnwritable(st, target_, ProgramName())}, where);
   }
 }
 
@@ -285,7 +285,7 @@ void ReplacementFile::FailAsCreating(int err, CallSite where) const {
   const std::string folder = FolderOf(target_).empty() ? "." : FolderOf(target_);
   FailErrno(err, target_,
             {"a new " + role_ + " is made in its folder, and " + WhyNotWritable(dir, "folder"),
-             CureForUnwritable(dir, folder)},
+             CureForUnwritable(dir, folder, ProgramName())},
             where);
 }
 
@@ -293,7 +293,8 @@ void ReplacementFile::FailAsCreating(int err, CallSite where) const {
 // access denied, whose it is and what to do, as for the record files.
 void ReplacementFile::FailToWrite(int err, const struct stat& st, CallSite where) const {
   if (err != EACCES) FailErrno(err, target_.c_str(), where);
-  FailErrno(err, target_, {WhyNotWritable(st), CureForUnwritable(st, target_)}, where);
+  FailErrno(err, target_, {WhyNotWritable(st), CureForUnwritable(st, target_, ProgramName())},
+            where);
 }
 
 // A plan's answer to whether a new file could be made in the folder, as
