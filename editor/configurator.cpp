@@ -9,6 +9,7 @@
 #include "editor/logo.h"
 #include "editor/uncrunch.h"
 #include "runtime/accounts/access_messages.h"
+#include "runtime/accounts/account_lookup.h"
 #include "runtime/dos/dos_path.h"
 #include "runtime/failure/error_number.h"
 #include "runtime/failure/failure.h"
@@ -21,6 +22,24 @@ namespace {
 
 enum Entry : int16_t { kSetDefaults = 1, kOutputName, kTemplateName, kAreaCode, kQuit };
 
+// What lets this account save a TVX.CFG it may not write: another
+// account's is edited as that account (or as root, which becomes the
+// folder's owner when the two are one), never given away; one of its own,
+// given its write bit or access.
+std::string CureForSettings(const struct stat& st) {
+  const uid_t self = Sys().geteuid();
+  if (st.st_uid == self || (st.st_mode & 0222) == 0) {
+    return CureForUnwritable(st, kConfigFileName, "tvxcfg");
+  }
+  const std::string owner = AccountName(st.st_uid);
+  std::string cure = "to mend: run tvxcfg as " + owner + " (sudo -u " + owner + " tvxcfg)";
+  struct stat folder {};
+  if (Sys().fstatat(AT_FDCWD, ".", &folder, 0) == 0 && folder.st_uid == st.st_uid && self != 0) {
+    cure += ", or as root (sudo tvxcfg), which becomes " + owner + ", the folder's owner";
+  }
+  return cure;
+}
+
 // TVX.CFG as found in the current folder (whatever the letter case of its
 // name), opened, and what was opened. A missing file is 2, anything but a
 // writable regular file 5.
@@ -31,7 +50,7 @@ File OpenConfig(const Walker& walker, struct stat& opened) {
   if (const int err = File::TryOpenReadWrite(walked, file, &opened); err != 0) {
     if (err == EACCES && walked.exists) {
       Fail(ExitStatus::kAccessDenied, walked.shown,
-           ErrorText(err) + ": " + WhyNotWritable(walked.st));
+           ErrorText(err) + ": " + WhyNotWritable(walked.st), {CureForSettings(walked.st)});
     }
     if (!walked.exists && (err == ENOENT || err == ENOTDIR)) {
       // The package ships the default settings.

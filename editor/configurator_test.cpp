@@ -74,10 +74,13 @@ class Editor {
       status = stop.status();
     } catch (const Failure& failure) {
       status = failure.number();
+      notes_ = failure.notes();
     }
     ClearBreak();
     return status;
   }
+  // The lines after a failure's cause: the last is its cure.
+  const std::vector<std::string>& notes() const { return notes_; }
 
   bool loaded() const { return loaded_; }
   // Done once the file has been read: what another program might do then.
@@ -103,6 +106,7 @@ class Editor {
   HeadlessTerminal terminal_;
   Console console_{terminal_};
   bool loaded_ = false;
+  std::vector<std::string> notes_;
   std::function<void()> after_load_;
 };
 
@@ -499,6 +503,34 @@ TEST(Configurator, FailsBeforeDrawingOnABadFile) {
     EXPECT_FALSE(e.loaded()) << c.name;
     EXPECT_FALSE(e.Drawn()) << c.name;
   }
+}
+
+// Another account's TVX.CFG, which this one may not write: the cure is to
+// edit it as that account, never to give the board's file away.
+TEST(Configurator, AnotherAccountsSettingsAreEditedAsThatAccount) {
+  Editor e;
+  e.SetFile(kDefaults, 0644);
+  ASSERT_EQ(::chown(e.Path("TVX.CFG").c_str(), 65534, 65534), ::geteuid() == 0 ? 0 : -1);
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the file to another account";
+  // Root could write it: the open for writing is refused as it would be
+  // for any other account.
+  SystemCalls calls = RealSystemCalls();
+  calls.openat = [](int folder, const char* name, int flags, mode_t mode) {
+    if (std::string(name) == "TVX.CFG" && (flags & O_ACCMODE) != O_RDONLY) {
+      errno = EACCES;
+      return -1;
+    }
+    return RealSystemCalls().openat(folder, name, flags, mode);
+  };
+  int status = 0;
+  {
+    const ScopedSystemCalls scoped(calls);
+    status = e.Run();
+  }
+  EXPECT_EQ(status, 5);
+  ASSERT_FALSE(e.notes().empty());
+  EXPECT_EQ(e.notes().back(), "to mend: run tvxcfg as nobody (sudo -u nobody tvxcfg)");
+  EXPECT_FALSE(e.Drawn());
 }
 
 // Another editor, or another tool, that saved TVX.CFG while this one ran:
