@@ -180,6 +180,15 @@ const Case kCases[] = {
        const std::string value = Between(cure, "BBSDIR='", "'");
        s.options.environment["BBSDIR"] = value;
      }},
+    {"a board folder of root's whose data is the board account's",
+     {},
+     [](Setting s) {
+       ASSERT_EQ(::chown(s.board.Path("bbs").c_str(), 0, 0), 0);
+       ASSERT_EQ(::chown(s.board.Path("bbs/CONFIG.BBS").c_str(), 0, 0), 0);
+     },
+     -1,  // 5 as root, 255 as the account: one cure for both
+     "to mend: give the whole board to nobody, as root: chown -R nobody: BOARD/bbs",
+     [](Setting, const std::string& cure) { RunCommand(Between(cure, "as root: ", "")); }},
     {"a screen without a write bit",
      [](Setting s) { ::chmod(s.board.Screen("TVX.ANS").c_str(), 0444); },
      {},
@@ -222,7 +231,11 @@ TEST(TvxCures, EachCureAppliedAsWrittenMendsTheRun) {
       check.arguments = {"--check"};
       const RunResult checked = board.Run(kTvx, check);
       const RunResult run = board.Run(kTvx, options);
-      EXPECT_EQ(run.status, c.status) << name << "\n" << run.output << run.errors;
+      if (c.status >= 0) {
+        EXPECT_EQ(run.status, c.status) << name << "\n" << run.output << run.errors;
+      } else {
+        EXPECT_NE(run.status, 0) << name << "\n" << run.output << run.errors;
+      }
       EXPECT_EQ(checked.status, run.status) << name << "\n" << checked.output << checked.errors;
       std::string cure = c.cure;
       if (const size_t at = cure.find("BOARD/"); at != std::string::npos) {

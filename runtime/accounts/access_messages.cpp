@@ -56,11 +56,26 @@ void NoteBoardFolder(const std::string& path, bool switched_from_root) {
   g_board = {true, path, switched_from_root};
 }
 
+std::string CureForMixedBoard(uid_t owner) {
+  if (owner == 0 || !g_board.known || g_board.switched) return "";
+  struct stat board {};
+  const std::string path = g_board.path.empty() ? "." : g_board.path;
+  if (Sys().fstatat(AT_FDCWD, path.c_str(), &board, 0) != 0 || board.st_uid != 0) return "";
+  const std::string account = AccountName(owner);
+  return "to mend: give the whole board to " + account + ", as root: chown -R " + account + ": " +
+         ShellWord(Absolute(path));
+}
+
 std::string CureForUnwritable(const struct stat& st, const std::string& path,
                               std::string_view program) {
   const std::string word = ShellWord(Absolute(path));
   if ((st.st_mode & 0222) == 0) return "to mend: chmod u+w " + word;
   const uid_t self = Sys().geteuid();
+  // Root's file on root's board, and this run the board's account's: the
+  // board is to be its account's, whole.
+  if (st.st_uid == 0 && self != 0) {
+    if (const std::string whole = CureForMixedBoard(self); !whole.empty()) return whole;
+  }
   if (st.st_uid != self) {
     std::string cure = "to mend: chown " + AccountName(self) + ": " + word;
     if (RunAsOwnerWouldDo(st.st_uid)) {

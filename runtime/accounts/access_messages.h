@@ -24,6 +24,14 @@ std::string WhyNotWritable(const struct stat& st, const char* what = "file");
 std::string CureForUnwritable(const struct stat& st, const std::string& path,
                               std::string_view program = "tvx");
 
+// A board of root's whose files belong to owner (its account): a run as
+// root refuses them, a run as owner may not write root's, so each says to
+// run as the other. The one command that ends the loop: the whole board
+// given to its account, "to mend: give the whole board to bbs, as root:
+// chown -R bbs: /srv/bbs"; "" where the board's folder is not root's, or
+// owner is root.
+std::string CureForMixedBoard(uid_t owner);
+
 // The board's folder as given ("" for the current one), and whether this
 // run became its owner from root: what CureForUnwritable asks.
 void NoteBoardFolder(const std::string& path, bool switched_from_root);

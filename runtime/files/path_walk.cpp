@@ -7,6 +7,7 @@
 #include <climits>
 #include <vector>
 
+#include "runtime/accounts/access_messages.h"
 #include "runtime/accounts/account_lookup.h"
 #include "runtime/failure/error_number.h"
 #include "runtime/failure/failure.h"
@@ -157,10 +158,14 @@ Walked Walker::OpenFile(int from, std::string_view from_shown, std::string_view 
 void Walker::Refuse(const std::string& asked, const std::string& shown, const std::string& why,
                     uid_t owner, CallSite where) const {
   const std::string account = owner == 0 ? "the account that owns the board" : AccountName(owner);
+  // On a board of root's whose files are its account's, the one command
+  // that lets both runs through: the board given to that account, whole.
+  std::vector<std::string> cure;
+  if (const std::string whole = CureForMixedBoard(owner); !whole.empty()) cure.push_back(whole);
   Fail(ExitStatus::kAccessDenied, asked,
        "unsafe for a run as root: " + shown + " " + why + "; run " + ProgramName() + " as " +
            account,
-       where);
+       std::move(cure), where);
 }
 
 void Walker::CheckFolder(const std::string& asked, const std::string& shown, const struct stat& st,
