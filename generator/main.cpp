@@ -104,7 +104,15 @@ int main(int argc, char** argv) {
         tvx::HostPaths paths(bbs_dir ? bbs_dir : "");
         // Run as root: first become the account that owns the board; then
         // keep no capability a parent handed over.
-        tvx::BoardFolder board = tvx::OpenBoardFolder(paths.BbsFolder());
+        tvx::BoardFolder board;
+        try {
+          board = tvx::OpenBoardFolder(paths.BbsFolder());
+        } catch (const tvx::Failure&) {
+          // Before the run's own first line: the banner still comes first.
+          console.SetTextColor(15);
+          console.WriteLine(tvx::kBanner);
+          throw;
+        }
         tvx::SettleCapabilities();
         const tvx::FigureFiles figures = tvx::FigureFilesFromEnvironment();
         tvx::StatisticsRun(console, paths, std::move(board), mode, figures);

@@ -3,6 +3,7 @@
 // alike, the last line on standard error says what to do, that is done as
 // it says, and the next run ends with 0.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@ namespace {
 
 const std::string kTvx = TVX_BINARY;
 constexpr uid_t kNobody = 65534;
+constexpr int kThird = 65533;  // neither the board's account nor root
 
 // The text of line after "what" and before "until" ("" for its end).
 std::string Between(const std::string& line, const std::string& what, const std::string& until) {
@@ -47,6 +49,8 @@ struct Case {
   std::string cure;  // its start, BOARD/ for the board's folder
   // Applies the cure's line as it reads.
   std::function<void(Setting, const std::string& cure)> apply;
+  // What the cause's line says before it, BOARD/ for the board's folder.
+  std::string says = "";
 };
 
 // A shell command of a cure, run as root (chown) or as the test's account.
@@ -189,6 +193,21 @@ const Case kCases[] = {
      -1,  // 5 as root, 255 as the account: one cure for both
      "to mend: give the whole board to nobody, as root: chown -R nobody: BOARD/bbs",
      [](Setting, const std::string& cure) { RunCommand(Between(cure, "as root: ", "")); }},
+    {"a third account, on a board in a folder it may not search",
+     {},
+     [](Setting s) {
+       ::chmod(s.board.root().c_str(), 0700);  // the board account's, as DOSBox makes them
+       s.options.as_user = kThird;
+     },
+     5,
+     "to mend: run tvx as nobody, who may, or as root, which becomes the board's owner",
+     [](Setting s, const std::string& cure) {
+       const passwd* account = ::getpwnam(Between(cure, "run tvx as ", ", who may").c_str());
+       ASSERT_NE(account, nullptr) << cure;
+       s.options.as_user = static_cast<int>(account->pw_uid);
+     },
+     // The folder that refused, not the board's path.
+     "tvx: BOARD: Permission denied: uid 65533 may not search it (mode 0700, nobody's)"},
     {"a screen without a write bit",
      [](Setting s) { ::chmod(s.board.Screen("TVX.ANS").c_str(), 0444); },
      {},
@@ -240,6 +259,15 @@ TEST(TvxCures, EachCureAppliedAsWrittenMendsTheRun) {
       std::string cure = c.cure;
       if (const size_t at = cure.find("BOARD/"); at != std::string::npos) {
         cure.replace(at, 6, board.root());
+      }
+      if (!c.says.empty()) {
+        std::string says = c.says;
+        if (const size_t at = says.find("BOARD/"); at != std::string::npos) {
+          says.replace(at, 6, board.root());
+        } else if (const size_t whole = says.find("BOARD:"); whole != std::string::npos) {
+          says.replace(whole, 5, board.root().substr(0, board.root().size() - 1));
+        }
+        EXPECT_NE(run.errors.find(says), std::string::npos) << name << ": " << run.errors;
       }
       const std::string last = LastLine(run.errors);
       EXPECT_EQ(last.rfind("tvx: " + cure, 0), 0u) << name << ": " << run.errors;

@@ -1,6 +1,9 @@
 #include "runtime/process/account_switch.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 #include "runtime/accounts/access_messages.h"
@@ -8,6 +11,7 @@
 #include "runtime/failure/error_number.h"
 #include "runtime/failure/failure.h"
 #include "runtime/kernel/system_calls.h"
+#include "runtime/output/diagnostics.h"
 #include "runtime/process/capabilities.h"
 
 namespace tvx {
@@ -21,10 +25,50 @@ void StatFolder(const BoardFolder& board, struct stat& st, CallSite where) {
   }
 }
 
+// The first folder on path that this account may not search ("" for
+// none), and how it is: what a refused walk names, rather than the path.
+std::string FirstUnsearchable(const std::string& path, struct stat& st) {
+  const std::string whole = Absolute(path);
+  for (size_t end = whole.find('/', 1);; end = whole.find('/', end + 1)) {
+    const std::string prefix = end == std::string::npos ? whole : whole.substr(0, end);
+    if (!prefix.empty() && RetryInterrupted([&] {
+                             return Sys().faccessat(AT_FDCWD, prefix.c_str(), X_OK, AT_EACCESS);
+                           }) != 0 &&
+        errno == EACCES && Sys().fstatat(AT_FDCWD, prefix.c_str(), &st, 0) == 0) {
+      return prefix;
+    }
+    if (end == std::string::npos || end + 1 >= whole.size()) return "";
+  }
+}
+
+// A board an account may not reach: the folder that refused, whose it is,
+// and the account that may search it, which to run as.
+[[noreturn]] void RefuseUnreachable(const std::string& path, const Failure& failure,
+                                    CallSite where) {
+  struct stat st {};
+  const std::string folder = FirstUnsearchable(path, st);
+  if (folder.empty()) throw failure;
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  const std::string owner = AccountName(st.st_uid);
+  Fail(ExitStatus::kAccessDenied, folder,
+       ErrorText(EACCES) + ": " + AccountName(Sys().geteuid()) + " may not search it (mode " +
+           mode + ", " + owner + "'s), on the way to the board",
+       {"to mend: run " + std::string(ProgramName()) + " as " + owner +
+        ", who may, or as root, which becomes the board's owner"},
+       where);
+}
+
 BoardFolder Open(const std::string& path, Trust trust, CallSite where) {
   BoardFolder board;
   board.trust = trust;
-  Walked walked = Walker(trust).WalkFolder(AT_FDCWD, "", path, where);
+  Walked walked;
+  try {
+    walked = Walker(trust).WalkFolder(AT_FDCWD, "", path, where);
+  } catch (const Failure& failure) {
+    if (failure.number() != Code(ExitStatus::kAccessDenied) || Sys().geteuid() == 0) throw;
+    RefuseUnreachable(path, failure, where);
+  }
   board.asked = path;
   if (walked.folder_missing == 0) {
     board.folder = std::move(walked.folder);
