@@ -22,6 +22,8 @@
 #include "runtime/output/diagnostics.h"
 #include "runtime/output/info_arguments.h"
 #include "runtime/output/write_out.h"
+#include "runtime/process/account_switch.h"
+#include "runtime/process/capabilities.h"
 #include "runtime/process/program_start.h"
 
 namespace {
@@ -85,9 +87,14 @@ void Replace(const tvx::Walker& walker, const std::string& out, const std::strin
 }
 
 int Show(std::string_view mode, const std::string& name, const std::string& out) {
-  // A run as root takes no part another account could steer.
-  const tvx::Walker walker(tvx::Sys().geteuid() == 0 ? tvx::Trust::kRootOnly
-                                                     : tvx::Trust::kOwnAndRoot);
+  // Run as root, first become the account that owns the screen's folder,
+  // as tvx becomes the board's: a board's screen is then read as its
+  // account reads it, and no part another account could steer is taken.
+  const size_t slash = name.rfind('/');
+  const tvx::BoardFolder board =
+      tvx::OpenBoardFolder(slash == std::string::npos ? std::string() : name.substr(0, slash + 1));
+  tvx::SettleCapabilities();
+  const tvx::Walker walker(board.trust);
   std::string title;
   tvx::File screen_file = OpenScreen(walker, name, title);
   tvx::PcScreen screen;

@@ -246,6 +246,29 @@ TEST(Tvxshow, WritesNoOutputWhereItMayNot) {
   }
 }
 
+// As root, on a board's screen: tvxshow becomes the owner of the screen's
+// folder, as tvx becomes the board's, and shows it; a link of that
+// account's to a file of root's it then may not read leads nowhere.
+TEST(Tvxshow, AsRootItShowsABoardsScreenAsTheBoardsAccount) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ::mkdir((dir / "SCREENS").c_str(), 0755);
+  WriteAll(dir / "SCREENS/CALLERS.ANS", "\x1b[1;33mHello\r\n");
+  WriteAll(dir / "secret", "root's own\n");
+  ASSERT_EQ(::chmod((dir / "secret").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink((dir / "secret").c_str(), (dir / "SCREENS/SECRET.ANS").c_str()), 0);
+  for (const char* name : {"SCREENS", "SCREENS/CALLERS.ANS", "SCREENS/SECRET.ANS"}) {
+    ASSERT_EQ(::lchown((dir / name).c_str(), 65534, 65534), 0);
+  }
+  const RunResult shown = Tvxshow({dir / "SCREENS/CALLERS.ANS"});
+  EXPECT_EQ(shown.status, 0) << shown.errors;
+  EXPECT_NE(shown.output.find("Hello"), std::string::npos);
+  const RunResult secret = Tvxshow({dir / "SCREENS/SECRET.ANS"});
+  EXPECT_EQ(secret.status, 1);
+  EXPECT_EQ(secret.output.find("root's own"), std::string::npos);
+}
+
 // A page or picture in a folder the account may not write: the lines call
 // it what it is, and name tvxshow, not the screen and tvx.
 TEST(Tvxshow, ARefusalCallsThePageAndThePictureWhatTheyAre) {
