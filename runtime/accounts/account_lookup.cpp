@@ -49,26 +49,29 @@ std::string_view Content(std::string_view line) {
   return first == std::string_view::npos ? std::string_view() : line.substr(first);
 }
 
-// Whether nsswitch.conf's lines for passwd and group both name files
-// first; one reading of the file answers both.
+// Whether nsswitch.conf names files first for passwd, for group and, where
+// it has a line for it, for initgroups (which the C library asks for an
+// account's groups instead of group); one reading of the file answers all.
+// As the C library reads it, the last line of a database is the one that
+// counts.
 bool FilesFirst() {
   struct Database {
     std::string_view name;
     bool known = false;
     bool first = false;
-  } databases[] = {{"passwd"}, {"group"}};
+  } databases[] = {{"passwd"}, {"group"}, {"initgroups"}};
   const bool read = EachLine("/etc/nsswitch.conf", [&](std::string_view line) {
     line = line.substr(0, line.find('#'));
     const size_t start = line.find_first_not_of(" \t");
     if (start == std::string_view::npos) return true;
     line.remove_prefix(start);
     for (Database& d : databases) {
-      if (d.known || !line.starts_with(d.name) || line.size() <= d.name.size() ||
-          line[d.name.size()] != ':') {
+      if (!line.starts_with(d.name) || line.size() <= d.name.size() || line[d.name.size()] != ':') {
         continue;
       }
       line.remove_prefix(d.name.size() + 1);
       const size_t source = line.find_first_not_of(" \t");
+      d.first = false;
       if (source != std::string_view::npos) {
         const std::string_view rest = line.substr(source);
         d.first = rest.substr(0, rest.find_first_of(" \t[")) == "files";
@@ -76,10 +79,11 @@ bool FilesFirst() {
       d.known = true;
       break;
     }
-    return !(databases[0].known && databases[1].known);
+    return true;
   });
+  const Database& initgroups = databases[2];
   return read && databases[0].known && databases[0].first && databases[1].known &&
-         databases[1].first;
+         databases[1].first && (!initgroups.known || initgroups.first);
 }
 
 // The name of the entry with id in file (passwd or group), read as the

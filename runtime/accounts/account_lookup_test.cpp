@@ -93,6 +93,35 @@ TEST(AccountLookup, ReadsTheFilesWhenNsswitchPutsThemFirst) {
       {"a uid that is no number", both, "bbs:x:10O1:1001::/:/bin/sh\n", group, 1001, false, {}},
       {"a field too many", both, "bbs:x:1001:1001::/:/bin/sh:x\n", group, 1001, false, {}},
       {"a group line that does not parse", both, passwd, group + "\nbroken:x:\n", 1001, false, {}},
+      // The last line of a database is the one the C library takes.
+      {"a second group line, another source",
+       "passwd: files\ngroup: files\ngroup: db\n",
+       passwd,
+       group,
+       1001,
+       false,
+       {}},
+      {"a second group line, files",
+       "passwd: files\ngroup: db\ngroup: files\n",
+       passwd,
+       group,
+       1001,
+       true,
+       {"bbs", 1001, {1001, 20, 4}}},
+      {"a second passwd line, another source",
+       "passwd: files\npasswd: db\ngroup: files\n",
+       passwd,
+       group,
+       1001,
+       false,
+       {}},
+      {"initgroups from another source",
+       "passwd: files\ngroup: files\ninitgroups: db\n",
+       passwd,
+       group,
+       1001,
+       false,
+       {}},
   };
   for (const auto& c : kCases) {
     testing::TempDir dir;
@@ -139,11 +168,13 @@ TEST(AccountLookup, GivesTheGroupsThatIdLists) {
   if (::access("/usr/bin/id", X_OK) != 0) GTEST_SKIP() << "no id";
   const std::string passwd = "root:x:0:0:root:/root:/bin/sh\nbbs:x:5001:5001::/home/bbs:/bin/sh\n";
   const std::string group_head = "root:x:0:\nbbs:x:5001:\n";
+  const std::string files = "passwd: files\ngroup: files\n";
   const struct {
     const char* name;
     std::string passwd;
     std::string groups;  // after bbs's own
     bool files_answer;
+    std::string nsswitch = "passwd: files\ngroup: files\n";
   } kCases[] = {
       {"a member list", passwd, "dialout:x:20:alice,bbs\nvideo:x:44:alice\n", true},
       {"a member after a comma and a blank", passwd, "dialout:x:20:alice, bbs\n", true},
@@ -156,10 +187,19 @@ TEST(AccountLookup, GivesTheGroupsThatIdLists) {
       {"a group line with a NUL", passwd, std::string("dialout:x:20:alice\0,bbs\n", 25), false},
       {"a passwd line with a NUL before the account's",
        std::string("x\0y:x:7:7::/:/bin/sh\n", 21) + passwd, "dialout:x:20:bbs\n", false},
+      // nsswitch.conf as the C library reads it: the last line of a
+      // database counts, and initgroups, where it has a line, gives the
+      // groups (db: a source that is not there, so it answers nothing).
+      {"a second group line", passwd, "dialout:x:20:bbs\n", false, files + "group: db\n"},
+      {"a second group line of files", passwd, "dialout:x:20:bbs\n", true,
+       "passwd: files\ngroup: db\ngroup: files\n"},
+      {"an initgroups line", passwd, "dialout:x:20:bbs\n", false, files + "initgroups: db\n"},
+      {"an initgroups line of files", passwd, "dialout:x:20:bbs\n", true,
+       files + "initgroups: files\n"},
   };
   for (const auto& c : kCases) {
     testing::TempDir dir;
-    testing::WriteAll(dir / "nsswitch.conf", "passwd: files\ngroup: files\n");
+    testing::WriteAll(dir / "nsswitch.conf", c.nsswitch);
     testing::WriteAll(dir / "passwd", c.passwd);
     testing::WriteAll(dir / "group", group_head + c.groups);
     int out[2];
