@@ -3,7 +3,6 @@
 // picture. All three are drawn from the same 80 by 25 cells (ansi/).
 #include <unistd.h>
 
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,14 +12,13 @@
 #include "ansi/png_picture.h"
 #include "ansi/read_screen.h"
 #include "ansi/terminal_view.h"
-#include "runtime/failure/error_number.h"
 #include "runtime/failure/failure.h"
 #include "runtime/files/file.h"
 #include "runtime/files/path_walk.h"
 #include "runtime/files/replacement_file.h"
-#include "runtime/kernel/system_calls.h"
 #include "runtime/output/diagnostics.h"
 #include "runtime/output/info_arguments.h"
+#include "runtime/output/run_reported.h"
 #include "runtime/output/write_out.h"
 #include "runtime/process/account_switch.h"
 #include "runtime/process/capabilities.h"
@@ -45,39 +43,24 @@ const char kHelp[] =
     "\n"
     "Manual: man tvxshow (" TVX_MAN_DIR "/tvxshow.1.gz)\n";
 
-// A line, and the end of the program with status 1.
-struct Refused {
-  std::string line;
-};
-
-// The screen at name, opened by the walk and checked as opened: a regular
-// file only, never a FIFO or a device (opened without blocking).
+// The screen at name, opened by the walk and checked as opened, as tvx
+// opens its template: a regular file only, never a FIFO or a device
+// (opened without blocking).
 tvx::File OpenScreen(const tvx::Walker& walker, const std::string& name, std::string& title) {
   tvx::Walked walked = walker.OpenFile(AT_FDCWD, "", name, O_RDONLY);
-  if (!walked.exists) {
-    throw Refused{name + ": " +
-                  std::strerror(walked.folder_missing != 0 ? walked.folder_missing : ENOENT)};
-  }
-  if (walked.open_error == tvx::kNotRegularFile) {
-    throw Refused{walked.shown + ": " +
-                  (S_ISDIR(walked.st.st_mode) ? std::strerror(EISDIR) : "not a regular file")};
-  }
-  if (walked.open_error != 0) throw Refused{walked.shown + ": " + std::strerror(walked.open_error)};
   title = walked.name;
   return tvx::File::OpenReadOnly(walked);
 }
 
-// bytes at out, by the rules of every file tvx writes: walked without
-// following another account's link, only a regular file, never the screen
-// read, a temporary file beside it renamed into place.
+// bytes at out, by the rules of every file tvx writes, and in its words:
+// walked without following another account's link, only a regular file,
+// never the screen read, a temporary file beside it renamed into place.
 void Replace(const tvx::Walker& walker, const std::string& out, const std::string& bytes,
              tvx::File::Identity screen, const char* role) {
   tvx::Walked walked = walker.OpenFile(AT_FDCWD, "", out, tvx::ReplacementFile::OpenFlags(false));
-  if (walked.exists && S_ISDIR(walked.st.st_mode)) {
-    throw Refused{walked.shown + ": " + std::strerror(EISDIR)};
-  }
   if (walked.exists && tvx::File::Identity{walked.st.st_dev, walked.st.st_ino} == screen) {
-    throw Refused{walked.shown + " is the screen itself.  Nothing written."};
+    tvx::Fail(tvx::ExitStatus::kStopped, "",
+              walked.shown + " is the screen itself.  Nothing written.");
   }
   tvx::ReplacementFile file(std::move(walked), std::vector<tvx::File::Identity>{screen},
                             std::string(role));
@@ -106,7 +89,7 @@ int Show(std::string_view mode, const std::string& name, const std::string& out)
   } else if (mode == "--png") {
     std::string why;
     const std::string png = tvx::PicturePng(screen.cells(), why);
-    if (png.empty()) throw Refused{out + ": " + why};
+    if (png.empty()) tvx::Fail(tvx::ExitStatus::kFileNotFound, out, why);
     Replace(walker, out, png, identity, "picture");
   } else {
     const std::string view = tvx::TerminalView(screen.cells());
@@ -141,13 +124,11 @@ int main(int argc, char** argv) {
     return tvx::kUsageStatus;
   }
   tvx::StartProgram("tvxshow");
-  try {
-    return Show(to_file ? mode : "", argv[to_file ? 2 : 1], to_file ? argv[3] : "");
-  } catch (const Refused& refused) {
-    tvx::Diagnose(refused.line);
-  } catch (const tvx::Failure& failure) {
-    tvx::Diagnose(tvx::FailureCause(failure));
-    for (const std::string& note : failure.notes()) tvx::Diagnose(note);
-  }
-  return 1;
+  // Every end through the one report, as tvx's: a failure of any kind,
+  // memory exhausted included, is status 1 and its lines on standard error.
+  int status = 0;
+  const int failed = tvx::RunReported(
+      [&] { status = Show(to_file ? mode : "", argv[to_file ? 2 : 1], to_file ? argv[3] : ""); },
+      [] {}, tvx::ReportRules{1, false});
+  return failed != 0 ? failed : status;
 }

@@ -53,7 +53,7 @@ TEST(Tvxshow, ShowsAScreenOrEndsWith1AndALine) {
   };
   const Case cases[] = {
       {"a screen", dir / "SCREEN.ANS", -1, 0, TerminalView(Cells(screen)), ""},
-      {"a folder", dir / "FOLDER", -1, 1, "", "tvxshow: " + dir / "FOLDER: Is a directory\n"},
+      {"a folder", dir / "FOLDER", -1, 1, "", "tvxshow: " + dir / "FOLDER: is a folder\n"},
       {"a FIFO", dir / "FIFO", -1, 1, "", "tvxshow: " + dir / "FIFO: not a regular file\n"},
       {"a device", "/dev/zero", -1, 1, "", "tvxshow: /dev/zero: not a regular file\n"},
       {"missing", dir / "NONE.ANS", -1, 1, "",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <stdexcept>
@@ -93,6 +94,25 @@ TEST(RunReported, TurnsEveryEndIntoAStatusAndAReport) {
     char head[32];
     std::snprintf(head, sizeof head, "Runtime error %03d at ", c.status);
     EXPECT_EQ(out.starts_with(head) && out.ends_with(".\r\n"), c.report) << c.name << ": " << out;
+  }
+}
+
+// A viewer's rules (tvxshow): every failure one status, memory exhausted
+// and a programming error included, with its line on standard error and
+// no report line.
+TEST(RunReported, AViewersFailuresAreOneStatusAndALine) {
+  const std::function<void()> bodies[] = {[] { Fail(101); }, [] { throw std::bad_alloc(); },
+                                          [] { throw std::logic_error("bug"); }};
+  for (const auto& body : bodies) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = RunReported(
+        body, [] {}, ReportRules{1, false});
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
   }
 }
 

@@ -88,7 +88,12 @@ File File::OpenReadOnly(Walked& walked, CallSite where) {
     Fail(walked.folder_missing != 0 ? ExitStatus::kPathNotFound : ExitStatus::kFileNotFound,
          walked.shown, ErrorText(MissingError(walked)), where);
   }
-  if (const int err = Opened(walked); err != 0) FailErrno(err, walked.shown.c_str(), where);
+  if (const int err = Opened(walked); err != 0) {
+    if (err == kNotRegularFile && S_ISDIR(walked.st.st_mode)) {
+      Fail(ExitStatus::kAccessDenied, walked.shown, "is a folder", where);
+    }
+    FailErrno(err, walked.shown.c_str(), where);
+  }
   return Adopt(walked);
 }
 

@@ -21,18 +21,20 @@ void Release() {
                     ": (the earlier lines of this run were not kept)\n");
 }
 
-int Report(const Failure& failure, const std::function<void()>& close_console) {
+int Report(const Failure& failure, const std::function<void()>& close_console,
+           const ReportRules& rules) {
   close_console();
   Release();
   Diagnose(FailureCause(failure));
   for (const std::string& line : failure.notes()) Diagnose(line);
-  WriteOut(STDOUT_FILENO, FatalReportLine(failure));
-  return failure.number();
+  if (rules.report_line) WriteOut(STDOUT_FILENO, FatalReportLine(failure));
+  return rules.failure_status >= 0 ? rules.failure_status : failure.number();
 }
 
 }  // namespace
 
-int RunReported(const std::function<void()>& body, const std::function<void()>& close_console) {
+int RunReported(const std::function<void()>& body, const std::function<void()>& close_console,
+                ReportRules rules) {
   try {
     body();
     close_console();
@@ -43,13 +45,14 @@ int RunReported(const std::function<void()>& body, const std::function<void()>& 
     Release();
     return stop.status();
   } catch (const Failure& failure) {
-    return Report(failure, close_console);
+    return Report(failure, close_console, rules);
   } catch (const std::bad_alloc&) {
     return Report(
         Failure(Code(ExitStatus::kNoMemory), Location::Of(CallSite()), "", "out of memory"),
-        close_console);
+        close_console, rules);
   } catch (const std::exception& e) {
-    return Report(Failure(kGeneralFailure, Location::Of(CallSite()), "", e.what()), close_console);
+    return Report(Failure(kGeneralFailure, Location::Of(CallSite()), "", e.what()), close_console,
+                  rules);
   }
 }
 
