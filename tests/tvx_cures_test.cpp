@@ -152,6 +152,7 @@ const Case kCases[] = {
      {},
      [](Setting s) {
        ::mkdir(s.board.Path("html").c_str(), 0755);
+       ::chmod(s.board.Path("html").c_str(), 0755);  // whatever the umask
        WriteAll(s.board.Path("html/index.html"), "root's page");
        ASSERT_EQ(::chown(s.board.Path("html").c_str(), 0, 0), 0);
        s.options.environment["TVX_JSON"] = s.board.Path("html/stats.json");
@@ -189,6 +190,9 @@ const Case kCases[] = {
      [](Setting s) {
        ASSERT_EQ(::chown(s.board.Path("bbs").c_str(), 0, 0), 0);
        ASSERT_EQ(::chown(s.board.Path("bbs/CONFIG.BBS").c_str(), 0, 0), 0);
+       // Readable by all, whatever the umask: the owners are the mistake.
+       ::chmod(s.board.Path("bbs").c_str(), 0755);
+       ::chmod(s.board.Path("bbs/CONFIG.BBS").c_str(), 0644);
      },
      -1,  // 5 as root, 255 as the account: one cure for both
      "to mend: give the whole board to nobody, as root: chown -R nobody: BOARD/bbs",

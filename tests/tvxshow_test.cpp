@@ -254,6 +254,7 @@ TEST(Tvxshow, AsRootItShowsABoardsScreenAsTheBoardsAccount) {
   TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   ::mkdir((dir / "SCREENS").c_str(), 0755);
+  ::chmod((dir / "SCREENS").c_str(), 0755);  // whatever the umask
   WriteAll(dir / "SCREENS/CALLERS.ANS", "\x1b[1;33mHello\r\n");
   WriteAll(dir / "secret", "root's own\n");
   ASSERT_EQ(::chmod((dir / "secret").c_str(), 0600), 0);
@@ -278,6 +279,7 @@ TEST(Tvxshow, ARefusalCallsThePageAndThePictureWhatTheyAre) {
   WriteAll(dir / "SCREEN.ANS", "\x1b[32mscreen\r\n");
   ASSERT_EQ(::chmod((dir / "SCREEN.ANS").c_str(), 0644), 0);
   ::mkdir((dir / "web").c_str(), 0755);
+  ::chmod((dir / "web").c_str(), 0755);  // whatever the umask
   for (const auto& [mode, noun] : {std::pair{"--html", "page"}, std::pair{"--png", "picture"}}) {
     if (std::string(mode) == "--png" && !CanMakePictures()) continue;
     RunOptions options;
