@@ -6,8 +6,10 @@
 // include.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -106,6 +108,79 @@ TEST(Layout, EveryIncludeGoesWhereTheTableLetsIt) {
     }
   }
   EXPECT_GT(checked, 100);
+}
+
+// The rooms stand on floors: a room's floor is one above the highest of
+// the rooms its row lets it include, so a row that lets two rooms include
+// each other, even by way of others, has no floor and fails here; and
+// each include goes down, to a lower floor, or stays in its room.
+TEST(Layout, EachRoomIncludesOnlyRoomsOnFloorsBelowIt) {
+  const std::map<std::string, Room> rooms = Rooms();
+  std::map<std::string, int> floors;
+  std::set<std::string> climbing;  // the rooms whose floor is being found
+  std::function<int(const std::string&)> floor = [&](const std::string& name) -> int {
+    if (const auto known = floors.find(name); known != floors.end()) return known->second;
+    if (!climbing.insert(name).second) {
+      ADD_FAILURE() << "the table lets " << name << " include itself by way of others";
+      return 0;
+    }
+    int level = 0;
+    for (const std::string& other : rooms.at(name).may_include) {
+      if (other != name && rooms.count(other) != 0) level = std::max(level, floor(other) + 1);
+    }
+    climbing.erase(name);
+    return floors[name] = level;
+  };
+  for (const auto& [name, room] : rooms) floor(name);
+  const std::regex include(R"re(#include "([^"]+)")re");
+  for (const std::string& source : Sources(rooms)) {
+    const std::string own = RoomOf(rooms, source);
+    const std::string text = Read(source);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), include);
+         it != std::sregex_iterator(); ++it) {
+      const std::string target = RoomOf(rooms, (*it)[1]);
+      if (target.empty() || target == own) continue;
+      EXPECT_LT(floors[target], floors[own]) << source << " includes " << (*it)[1];
+    }
+  }
+}
+
+// Every folder that holds the programs' code is a room of the table: code
+// in a folder the table does not name would go unchecked. Tests, tools,
+// benchmarks and fuzz targets are not the programs'.
+TEST(Layout, EveryFolderOfCodeIsARoom) {
+  const std::map<std::string, Room> rooms = Rooms();
+  const std::set<std::string> not_programs = {"tests/", "tools/", "bench/",  "fuzz/",     "build/",
+                                              "cmake/", "docs/",  "debian/", "examples/", "man/"};
+  for (auto it = std::filesystem::recursive_directory_iterator(kSource);
+       it != std::filesystem::recursive_directory_iterator(); ++it) {
+    const std::string relative =
+        std::filesystem::relative(it->path(), kSource).generic_string() + "/";
+    if (!it->is_directory()) continue;
+    const std::string top = relative.substr(0, relative.find('/') + 1);
+    if (relative.starts_with(".") || not_programs.count(top) != 0 ||
+        relative.starts_with("build")) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    bool code = false;
+    for (const auto& entry : std::filesystem::directory_iterator(it->path())) {
+      const std::string file = entry.path().filename();
+      code = code || file.ends_with(".cpp") || file.ends_with(".h");
+    }
+    if (code) {
+      EXPECT_EQ(rooms.count(relative), 1u) << relative << " holds code but is no room";
+    }
+  }
+}
+
+// The page says which test holds its table: this one.
+TEST(Layout, TheTableNamesItsTest) {
+  const std::string page = Read("docs/development.md");
+  const size_t from = page.find("\n## Layout\n");
+  ASSERT_NE(from, std::string::npos);
+  const std::string section = page.substr(from, page.find("\n## ", from + 1) - from);
+  EXPECT_NE(section.find("`tests/layout_test.cpp` reads this"), std::string::npos);
 }
 
 TEST(Layout, OnlyTheFilesRoomOpensFilesForWriting) {
