@@ -9,7 +9,8 @@ namespace tvx {
 namespace {
 
 // A JSON string of code page 437 bytes: each as its character in UTF-8,
-// the quote, the backslash and the C0 controls escaped.
+// the quote, the backslash, the C0 controls and DEL escaped (DEL, which
+// JSON lets pass, a log viewer shows as nothing).
 std::string JsonString(std::string_view bytes) {
   std::string out = "\"";
   for (const char c : bytes) {
@@ -17,7 +18,7 @@ std::string JsonString(std::string_view bytes) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
-    } else if (byte < 0x20) {
+    } else if (byte < 0x20 || byte == 0x7f) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", byte);
       out += escape;
@@ -47,9 +48,9 @@ std::string FiguresJson(const Census& census, const AreaCodeCounts& codes,
                         std::string_view area_code, const std::string& time) {
   std::string json = "{\"version\":";
   json += std::to_string(kFiguresVersion);
-  json += ",\"time\":\"";
-  json += time;
-  json += "\",\"users\":";
+  json += ",\"time\":";
+  json += JsonString(time);  // the program's own, but every string goes through the one writer
+  json += ",\"users\":";
   json += std::to_string(census.TotalUsers);
   json += ",\"local\":";
   json += std::to_string(census.LocalCount);

@@ -160,7 +160,8 @@ TEST(Tvx, ReportsEachMissingInputWithItsMessageAndItsCure) {
        kBanner + config_msg,
        [](const Board& b, const std::string&) {
          return "tvx: tried " + b.Path("bbs/CONFIG.BBS") + ": Permission denied\n" +
-                "tvx: no write bit is set (mode 0444), which keeps it from both programs\n" +
+                "tvx: no write bit is set (mode 0444), which keeps every program from writing "
+                "it\n" +
                 "tvx: to mend: chmod u+w " + b.Path("bbs/CONFIG.BBS") + "\n";
        }},
       {"TVX.CFG missing", [](Board& b, RunOptions&) { ::unlink(b.Path("TVX.CFG").c_str()); },
@@ -174,7 +175,8 @@ TEST(Tvx, ReportsEachMissingInputWithItsMessageAndItsCure) {
        kBanner + cfg_msg,
        [](const Board& b, const std::string& here) {
          return "tvx: tried TVX.CFG in the current folder " + here + ": Permission denied\n" +
-                "tvx: no write bit is set (mode 0444), which keeps it from both programs\n" +
+                "tvx: no write bit is set (mode 0444), which keeps every program from writing "
+                "it\n" +
                 "tvx: to mend: chmod u+w " + b.Path("TVX.CFG") + "\n";
        }},
       {"USER.LST missing", [](Board& b, RunOptions&) { ::unlink(b.Path("data/USER.LST").c_str()); },
@@ -188,7 +190,8 @@ TEST(Tvx, ReportsEachMissingInputWithItsMessageAndItsCure) {
        kBanner + kArea609 + users_msg,
        [](const Board& b, const std::string&) {
          return "tvx: tried " + b.Path("data/USER.LST") + ": Permission denied\n" +
-                "tvx: no write bit is set (mode 0400), which keeps it from both programs\n" +
+                "tvx: no write bit is set (mode 0400), which keeps every program from writing "
+                "it\n" +
                 "tvx: to mend: chmod u+w " + b.Path("data/USER.LST") + "\n";
        }},
       {"DataDir wrong",
@@ -495,7 +498,7 @@ TEST(Tvx, TheJsonEscapesWhatTheAreaCodeHolds) {
     std::string json;
   } kCases[] = {
       {"\"\\\x01", R"("area_code":"\"\\\u0001")"},
-      {"\x9b\x7f\x1f", "\"area_code\":\"\xc2\xa2\x7f\\u001f\""},
+      {"\x9b\x7f\x1f", "\"area_code\":\"\xc2\xa2\\u007f\\u001f\""},
   };
   for (const auto& c : kCases) {
     Board board;

@@ -92,7 +92,7 @@ std::string WhyNotWritable(const struct stat& st, const char* what) {
   std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
   if ((st.st_mode & 0222) == 0) {
     return std::string("no write bit is set (mode ") + mode +
-           "), which keeps it from both programs";
+           "), which keeps every program from writing it";
   }
   const std::string self = AccountName(Sys().geteuid());
   return "the run is " + self + "'s and the " + what + " " + AccountName(st.st_uid) + "'s, mode " +

@@ -1,6 +1,8 @@
 #pragma once
-// The generated screen, written so that a failure never costs the previous
-// one. Normally the new bytes go to a temporary file beside it, locked while
+// A file the programs replace whole (the screen, each file tvx writes
+// beside it, tvxshow's page and picture; "the screen" below stands for any
+// of them), written so that a failure never costs the previous one.
+// Normally the new bytes go to a temporary file beside it, locked while
 // it is written, which gets the old screen's owner, group and mode, and is
 // synced and renamed over the screen only on Commit; the previous screen
 // stays until then, and the temporary file is removed if the run fails or
