@@ -11,10 +11,6 @@ constexpr int kLastColumn = kColumns - 1;
 constexpr int kLastRow = kRows - 1;
 constexpr int kRowBytes = kColumns * 2;
 
-// ANSI's colour numbers (red, green, yellow, blue, ...) as the PC's
-// (blue, green, cyan, red, ...).
-constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // A count of a cursor move: 0 and none are 1.
 int Count(const CsiSequence& s) { return std::max<int>(1, s[0]); }
 
@@ -152,17 +148,17 @@ void PcScreen::SelectGraphicRendition(const CsiSequence& s) {
     } else if (n == 27) {
       reverse_ = false;
     } else if (n >= 30 && n <= 37) {
-      foreground_ = kPcColour[n - 30];
+      foreground_ = kColourOrder[n - 30];
     } else if (n == 39) {
       foreground_ = 7;
     } else if (n >= 40 && n <= 47) {
-      background_ = kPcColour[n - 40];
+      background_ = kColourOrder[n - 40];
     } else if (n == 49) {
       background_ = 0;
     } else if (n >= 90 && n <= 97) {
-      foreground_ = kPcColour[n - 90] | 8;
+      foreground_ = kColourOrder[n - 90] | 8;
     } else if (n >= 100 && n <= 107) {
-      background_ = kPcColour[n - 100] | 8;
+      background_ = kColourOrder[n - 100] | 8;
     }  // any other is left out
   }
 }

@@ -7,16 +7,14 @@
 namespace tvx {
 namespace {
 
-// The PC's colours (blue 1, green 2, cyan 3, red 4, ...) as ANSI's
-// (red 1, green 2, yellow 3, blue 4, ...).
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// The PC's colours as ANSI's: kColourOrder (console/screen.h).
 
 void AppendColours(std::string& out, uint8_t attr) {
   const int fg = attr & 0x0F;
   const int bg = attr >> 4;
   char sgr[32];
-  std::snprintf(sgr, sizeof sgr, "\x1b[0;%d;%dm", (fg & 8 ? 90 : 30) + kAnsiColour[fg & 7],
-                (bg & 8 ? 100 : 40) + kAnsiColour[bg & 7]);
+  std::snprintf(sgr, sizeof sgr, "\x1b[0;%d;%dm", (fg & 8 ? 90 : 30) + kColourOrder[fg & 7],
+                (bg & 8 ? 100 : 40) + kColourOrder[bg & 7]);
   out += sgr;
 }
 

@@ -403,7 +403,7 @@ uint8_t GlyphByte(char32_t c) {
 // The colours carry on from row to row, as tmux writes them.
 void DecodeCaptureRow(const std::string& line, int row, CellMemory& cells, int& fg, int& bg) {
   int col = 1;
-  constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  const auto& kAnsi = kColourOrder;
   for (size_t i = 0; i < line.size() && col <= kColumns;) {
     if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
       const size_t end = line.find('m', i);
