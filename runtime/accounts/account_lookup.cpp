@@ -110,6 +110,23 @@ std::optional<std::string> NameFromFile(const char* file, unsigned long id, Pars
   return name;
 }
 
+// A *_r look-up with a buffer that grows while it is too small (ERANGE),
+// up to a bound no account entry comes near; the entry, or nullptr.
+template <typename Entry, typename Lookup>
+Entry* Growing(Lookup lookup, std::vector<char>& buffer) {
+  constexpr size_t kMost = 16 << 20;
+  buffer.resize(16384);
+  for (;;) {
+    Entry* found = nullptr;
+    const int rc = lookup(buffer.data(), buffer.size(), &found);
+    if (rc == ERANGE && buffer.size() < kMost) {
+      buffer.resize(buffer.size() * 4);
+      continue;
+    }
+    return rc == 0 ? found : nullptr;
+  }
+}
+
 }  // namespace
 
 std::string AccountName(uid_t uid) {
@@ -117,10 +134,10 @@ std::string AccountName(uid_t uid) {
     return *name;
   }
   passwd entry{};
-  passwd* found = nullptr;
-  std::vector<char> buffer(16384);
-  if (Sys().getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
-      found != nullptr) {
+  std::vector<char> buffer;
+  if (const passwd* found = Growing<passwd>(
+          [&](char* b, size_t n, passwd** f) { return Sys().getpwuid_r(uid, &entry, b, n, f); },
+          buffer)) {
     return found->pw_name;
   }
   return "uid " + std::to_string(uid);
@@ -131,10 +148,10 @@ std::string GroupName(gid_t gid) {
     return *name;
   }
   group entry{};
-  group* found = nullptr;
-  std::vector<char> buffer(16384);
-  if (Sys().getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
-      found != nullptr) {
+  std::vector<char> buffer;
+  if (const group* found = Growing<group>(
+          [&](char* b, size_t n, group** f) { return Sys().getgrgid_r(gid, &entry, b, n, f); },
+          buffer)) {
     return found->gr_name;
   }
   return "gid " + std::to_string(gid);

@@ -157,6 +157,36 @@ TEST(AccountLookup, ReadsTheFilesWhenNsswitchPutsThemFirst) {
   }
 }
 
+// NSS's answer for an account or a group whose entry needs a larger
+// buffer than the first (a group of many members): the look-up grows its
+// buffer on ERANGE and gets the name.
+TEST(AccountLookup, NamesGrowTheirBufferUntilTheEntryFits) {
+  testing::TempDir dir;
+  testing::WriteAll(dir / "nsswitch.conf", "passwd: db\ngroup: db\n");
+  g_files = {{"/etc/nsswitch.conf", dir / "nsswitch.conf"}};
+  SystemCalls calls = RealSystemCalls();
+  calls.openat = ServedOpenat;
+  calls.getpwuid_r = [](uid_t, passwd* entry, char* buffer, size_t size, passwd** found) {
+    *found = nullptr;
+    if (size < 100000) return ERANGE;
+    std::snprintf(buffer, size, "bbs");
+    entry->pw_name = buffer;
+    *found = entry;
+    return 0;
+  };
+  calls.getgrgid_r = [](gid_t, group* entry, char* buffer, size_t size, group** found) {
+    *found = nullptr;
+    if (size < 100000) return ERANGE;
+    std::snprintf(buffer, size, "boards");
+    entry->gr_name = buffer;
+    *found = entry;
+    return 0;
+  };
+  const ScopedSystemCalls scoped(calls);
+  EXPECT_EQ(AccountName(4242), "bbs");
+  EXPECT_EQ(GroupName(4242), "boards");
+}
+
 // The groups, against the C library's own answer: in a private mount
 // namespace, with the test's files bound over /etc/passwd, /etc/group
 // and /etc/nsswitch.conf (the machine's own are never touched), the
