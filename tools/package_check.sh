@@ -90,7 +90,7 @@ for unit in tvx@.service tvx@.timer tvx@.path; do
                    tr ' ' '\n' | grep '^/' | sort -u); do
     if [[ $program == "$prefix"/bin/tvx* ]]; then
       check "$unit starts $program, which is in it" test -x "$root$program"
-    elif [[ $program == "$prefix"/* ]]; then
+    elif [[ $program == "$data"/* ]]; then
       check "$unit names $program, which is in it" test -s "$root$program"
     else
       check "$unit starts $program, which Debian has" test -x "$program"
