@@ -14,6 +14,7 @@
 
 #include "ansi/pc_screen.h"
 #include "config/config_record.h"
+#include "generator/board_inputs.h"
 #include "generator/census.h"
 #include "generator/check_report.h"
 #include "generator/figures.h"
@@ -42,75 +43,6 @@
 
 namespace tvx {
 namespace {
-
-struct LoadedConfig {
-  ConfigRecord record;
-  File::Identity identity;
-};
-
-LoadedConfig LoadConfig(Console& console, const Walker& walker, CheckReport& report) {
-  InputFile input{
-      walker.OpenFile(AT_FDCWD, "", kConfigFileName, File::OpenFlags(report.access())),
-      "TVX.CFG not found.  Make sure this file is in the current dir.",
-      "",
-      kConfigFileName,
-      &walker,
-      [] {
-        // Under the board's unit, the folder is its settings'.
-        if (const char* unit = std::getenv(kInvocationIdVariable);
-            unit != nullptr && *unit != '\0') {
-          return std::string("to mend: set TVX_FOLDER in " TVX_CONF_DIR
-                             "/NAME.conf, the settings of tvx@NAME, to the folder "
-                             "that holds TVX.CFG");
-        }
-        return std::string("to mend: run tvx in the folder that holds TVX.CFG (cd there first)");
-      },
-      report.access()};
-  File file = OpenInputOrStop(console, input);
-  const ConfigRecord record = ReadConfig(file);
-  console.WriteLine("Processing areacode: ", record.AreaCode.view());
-  report.Found("TVX.CFG", input.walked->shown, input.walked->other_case, "in the current folder");
-  report.Say("Settings", "OutputName " + std::string(record.OutputName.view()) + ", TemplateName " +
-                             std::string(record.TemplateName.view()) + ", AreaCode " +
-                             std::string(record.AreaCode.view()));
-  const File::Identity identity = file.identity();
-  file.Close();
-  return {record, identity};
-}
-
-// The walk to path, opened with flags, or nullopt on a drive that nothing maps.
-std::optional<Walked> OpenAt(const Walker& walker, const std::optional<std::string>& path,
-                             int flags) {
-  if (!path) return std::nullopt;
-  return walker.OpenFile(AT_FDCWD, "", *path, flags);
-}
-
-File OpenUserList(Console& console, HostPaths& paths, const Walker& walker,
-                  const HostDirectories& dirs, CheckReport& report) {
-  const std::optional<std::string> path = paths.Resolve(dirs.DataDir, "USER.LST");
-  InputFile input{OpenAt(walker, path, File::OpenFlags(report.access())),
-                  "USER.LST is not found.  Make sure DATA dir is correct in Obv/2 config.",
-                  dirs.DataDir,
-                  "USER.LST",
-                  nullptr,
-                  [&]() -> std::string {
-                    if (!path) return paths.MapDriveCure();
-                    if (const auto fixed = paths.WithClosingSeparator(dirs.DataDir, "USER.LST")) {
-                      return "to mend: the data folder in CONFIG.BBS lacks its closing " +
-                             std::string(IsDosPath(*fixed) ? "backslash" : "slash") +
-                             ": set it to " + *fixed + " in the board's configuration";
-                    }
-                    return std::string(
-                        "to mend: set the data folder in the board's configuration to "
-                        "the folder that holds USER.LST");
-                  },
-                  report.access()};
-  const std::string how = paths.last_how();
-  File file = OpenInputOrStop(console, input);
-  report.Say("Data folder", "\"" + dirs.DataDir + "\" in CONFIG.BBS");
-  report.Found("USER.LST", input.walked->shown, input.walked->other_case, how);
-  return file;
-}
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
@@ -152,37 +84,6 @@ std::string Figures(const Census& census) {
          FormatPercent(census.LocalCount, census.TotalUsers) + "%), " +
          std::to_string(census.DistantCount) + " long-distance (" +
          FormatPercent(census.DistantCount, census.TotalUsers) + "%)";
-}
-
-// The last line after a missing screen folder (3) or template (2): the
-// screen folder's closing separator, when that is what is missing; else
-// the setting that names the missing one.
-std::string ScreenFolderCure(HostPaths& paths, const HostDirectories& dirs,
-                             std::string_view template_name, int status) {
-  if (const auto fixed = paths.WithClosingSeparator(dirs.ScreenDir, template_name)) {
-    return "to mend: the screen folder in CONFIG.BBS lacks its closing " +
-           std::string(IsDosPath(*fixed) ? "backslash" : "slash") + ": set it to " + *fixed +
-           " in the board's configuration";
-  }
-  if (status == Code(ExitStatus::kPathNotFound)) {
-    return "to mend: set the screen folder in the board's configuration to a folder that exists";
-  }
-  return "to mend: put the template in the screen folder, or set TemplateName with tvxcfg to "
-         "the name it has there";
-}
-
-// step, with cure's line last after a failure of status 2 or 3.
-template <typename Step, typename Cure>
-void WithCure(Step step, Cure cure) {
-  try {
-    step();
-  } catch (Failure& failure) {
-    const int n = failure.number();
-    if (n == Code(ExitStatus::kFileNotFound) || n == Code(ExitStatus::kPathNotFound)) {
-      if (const std::string line = cure(n); !line.empty()) failure.Note(line);
-    }
-    throw;
-  }
 }
 
 // The new screen as a pass of the template makes it, its size and cells as
