@@ -210,7 +210,18 @@ void ConfiguratorRun(Console& console, const std::function<void()>& on_loaded, T
   const Walker walker(trust);
   struct stat read {};
   File file = OpenConfig(walker, read);
-  ConfigRecord config = ReadConfig(file);
+  ConfigRecord config;
+  try {
+    config = ReadConfig(file);
+  } catch (Failure& failure) {
+    // A TVX.CFG cut short: the package's default, copied over it, is whole.
+    if (failure.number() == Code(ExitStatus::kShortRecord)) {
+      failure.Note("to mend: copy the default settings over it, then edit them: cp " TVX_DATA_DIR
+                   "/TVX.CFG " +
+                   ShellWord(file.name()));
+    }
+    throw;
+  }
   const ConfigRecord loaded = config;
   if (on_loaded) on_loaded();
 

@@ -502,6 +502,9 @@ TEST(Configurator, FailsBeforeDrawingOnABadFile) {
     EXPECT_EQ(e.Run(), c.status) << c.name;
     EXPECT_FALSE(e.loaded()) << c.name;
     EXPECT_FALSE(e.Drawn()) << c.name;
+    // Each ends with its cure: the default copied in, or given its write bit.
+    ASSERT_FALSE(e.notes().empty()) << c.name;
+    EXPECT_TRUE(e.notes().back().starts_with("to mend: ")) << c.name << ": " << e.notes().back();
   }
 }
 

@@ -12,6 +12,7 @@
 #include "ansi/png_picture.h"
 #include "ansi/read_screen.h"
 #include "ansi/terminal_view.h"
+#include "runtime/accounts/account_lookup.h"
 #include "runtime/failure/failure.h"
 #include "runtime/files/file.h"
 #include "runtime/files/path_walk.h"
@@ -49,7 +50,23 @@ const char kHelp[] =
 tvx::File OpenScreen(const tvx::Walker& walker, const std::string& name, std::string& title) {
   tvx::Walked walked = walker.OpenFile(AT_FDCWD, "", name, O_RDONLY);
   title = walked.name;
-  return tvx::File::OpenReadOnly(walked);
+  const bool there = walked.exists;
+  const struct stat st = walked.st;
+  try {
+    return tvx::File::OpenReadOnly(walked);
+  } catch (tvx::Failure& failure) {
+    // The cure: a screen that is there, a regular file, or the account
+    // that may read it.
+    if (!there) {
+      failure.Note("to mend: name a screen that is there, as the folder spells it (ls its folder)");
+    } else if (failure.number() == tvx::Code(tvx::ExitStatus::kAccessDenied) &&
+               S_ISREG(st.st_mode)) {
+      failure.Note("to mend: run tvxshow as " + tvx::AccountName(st.st_uid) + ", whose it is");
+    } else {
+      failure.Note("to mend: name a screen file, a regular file of its bytes");
+    }
+    throw;
+  }
 }
 
 // bytes at out, by the rules of every file tvx writes, and in its words:

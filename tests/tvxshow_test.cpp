@@ -34,6 +34,8 @@ RunResult Tvxshow(const std::vector<std::string>& arguments, long memory_limit =
   return RunProgram(kTvxshow, options);
 }
 
+const std::string kNotAFile = "tvxshow: to mend: name a screen file, a regular file of its bytes\n";
+
 TEST(Tvxshow, ShowsAScreenOrEndsWith1AndALine) {
   TempDir dir;
   ::chmod(dir.path().c_str(), 0755);
@@ -53,13 +55,18 @@ TEST(Tvxshow, ShowsAScreenOrEndsWith1AndALine) {
   };
   const Case cases[] = {
       {"a screen", dir / "SCREEN.ANS", -1, 0, TerminalView(Cells(screen)), ""},
-      {"a folder", dir / "FOLDER", -1, 1, "", "tvxshow: " + dir / "FOLDER: is a folder\n"},
-      {"a FIFO", dir / "FIFO", -1, 1, "", "tvxshow: " + dir / "FIFO: not a regular file\n"},
-      {"a device", "/dev/zero", -1, 1, "", "tvxshow: /dev/zero: not a regular file\n"},
+      {"a folder", dir / "FOLDER", -1, 1, "",
+       "tvxshow: " + dir / "FOLDER: is a folder\n" + kNotAFile},
+      {"a FIFO", dir / "FIFO", -1, 1, "",
+       "tvxshow: " + dir / "FIFO: not a regular file\n" + kNotAFile},
+      {"a device", "/dev/zero", -1, 1, "", "tvxshow: /dev/zero: not a regular file\n" + kNotAFile},
       {"missing", dir / "NONE.ANS", -1, 1, "",
-       "tvxshow: " + dir / "NONE.ANS: No such file or directory\n"},
+       "tvxshow: " + dir / "NONE.ANS: No such file or directory\n" +
+           "tvxshow: to mend: name a screen that is there, as the folder spells it (ls its "
+           "folder)\n"},
       {"not readable by the account", dir / "PRIVATE.ANS", 65534, 1, "",
-       "tvxshow: " + dir / "PRIVATE.ANS: Permission denied\n"},
+       "tvxshow: " + dir / "PRIVATE.ANS: Permission denied\n" +
+           "tvxshow: to mend: run tvxshow as root, whose it is\n"},
   };
   for (const Case& c : cases) {
     if (c.as_user >= 0 && ::geteuid() != 0) {
