@@ -133,7 +133,7 @@ bool g_patient = true;
 int WaitForTheFirst(const timespec*, timespec*) {
   if (!g_said) {
     g_said = true;
-    (void)::write(g_waiting, "w", 1);
+    (void)!::write(g_waiting, "w", 1);
     ::close(g_waiting);
   }
   if (g_patient) {
@@ -186,7 +186,7 @@ Second StartSecond(OutputBoard& b) {
   ::close(waiting[1]);
   // Until the second run waits, or has ended.
   char c;
-  (void)::read(waiting[0], &c, 1);
+  (void)!::read(waiting[0], &c, 1);
   ::close(waiting[0]);
   return {pid, done[1]};
 }

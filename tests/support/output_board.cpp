@@ -74,7 +74,7 @@ void OutputBoard::Reset() {
 RunOutcome OutputBoard::Run(Fault fault, Fault second, RunMode mode) {
   const int back = ::open(".", O_RDONLY | O_DIRECTORY);
   const int null = ::open("/dev/null", O_WRONLY);
-  (void)::chdir(board.root().c_str());
+  (void)!::chdir(board.root().c_str());
   RunOutcome outcome;
   {
     LineTerminal terminal(null, false, false);
@@ -95,7 +95,7 @@ RunOutcome OutputBoard::Run(Fault fault, Fault second, RunMode mode) {
     for (int op = 0; op < kOpCount; ++op) outcome.calls[op] = injector.calls(static_cast<Op>(op));
   }
   ClearBreak();
-  (void)::fchdir(back);
+  (void)!::fchdir(back);
   ::close(back);
   ::close(null);
   return outcome;
