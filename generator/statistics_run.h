@@ -14,18 +14,22 @@
 
 namespace tvx {
 
-// One whole run of the generator, in the current directory, with the value
-// of BBSDIR. Ends by returning (status 0) or by throwing Stop or Failure.
-void StatisticsRun(Console& console, std::string_view bbs_dir);
 enum class RunMode {
   kWrite,  // the run
   kCheck,  // tvx --check: the same steps and failures, saying what it finds, writing nothing
 };
 
-// The same with the board's paths set up from BBSDIR and its folder open
-// (after the switch of account of a run as root), and the files beside the
-// screen (output_table.h) where figures names them, from the current folder.
+// The files beside the screen (output_table.h) are written where figures
+// names them, from the current folder.
+// One whole run of the generator, in the current directory: tvx's, with
+// the board's paths set up from BBSDIR and its folder open (after the
+// switch of account of a run as root). Ends by returning (status 0) or by
+// throwing Stop or Failure.
 void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board,
                    RunMode mode = RunMode::kWrite, const FigureFiles& figures = {});
+
+// For tests: the same from the value of BBSDIR alone, the board's folder
+// opened here, nothing beside the screen.
+void StatisticsRun(Console& console, std::string_view bbs_dir);
 
 }  // namespace tvx
