@@ -19,12 +19,11 @@ enum class RunMode {
   kCheck,  // tvx --check: the same steps and failures, saying what it finds, writing nothing
 };
 
-// The files beside the screen (output_table.h) are written where figures
-// names them, from the current folder.
 // One whole run of the generator, in the current directory: tvx's, with
 // the board's paths set up from BBSDIR and its folder open (after the
-// switch of account of a run as root). Ends by returning (status 0) or by
-// throwing Stop or Failure.
+// switch of account of a run as root), and the files beside the screen
+// (output_table.h) where figures names them, from the current folder.
+// Ends by returning (status 0) or by throwing Stop or Failure.
 void StatisticsRun(Console& console, HostPaths& paths, BoardFolder board,
                    RunMode mode = RunMode::kWrite, const FigureFiles& figures = {});
 
