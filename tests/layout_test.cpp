@@ -147,7 +147,7 @@ TEST(Layout, EachRoomIncludesOnlyRoomsOnFloorsBelowIt) {
 
 // Every folder that holds the programs' code is a room of the table: code
 // in a folder the table does not name would go unchecked. Tests, tools,
-// benchmarks and fuzz targets are not the programs'.
+// benchmarks and fuzz targets are not the programs', nor a build tree.
 TEST(Layout, EveryFolderOfCodeIsARoom) {
   const std::map<std::string, Room> rooms = Rooms();
   const std::set<std::string> not_programs = {"tests/", "tools/", "bench/",  "fuzz/",     "build/",
@@ -158,8 +158,9 @@ TEST(Layout, EveryFolderOfCodeIsARoom) {
         std::filesystem::relative(it->path(), kSource).generic_string() + "/";
     if (!it->is_directory()) continue;
     const std::string top = relative.substr(0, relative.find('/') + 1);
+    // A build tree, wherever it was made (build/, Debian's obj-*/), is no code.
     if (relative.starts_with(".") || not_programs.count(top) != 0 ||
-        relative.starts_with("build")) {
+        std::filesystem::exists(it->path() / "CMakeCache.txt")) {
       it.disable_recursion_pending();
       continue;
     }
