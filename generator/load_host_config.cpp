@@ -23,7 +23,16 @@ HostDirectories LoadHostConfig(Console& console, HostPaths& paths, const BoardFo
   if (path && board.folder.valid()) {
     // BBSDIR is a prefix: what follows its last slash is part of the name.
     const std::string name = path->substr(path->rfind('/') + 1);
-    walked = walker.OpenFile(board.folder.get(), board.shown, name, File::OpenFlags(access));
+    try {
+      walked = walker.OpenFile(board.folder.get(), board.shown, name, File::OpenFlags(access));
+    } catch (Failure& failure) {
+      // A board folder this account may open but not search (root's,
+      // 0700): which folder, and the command that lets the run through.
+      if (failure.number() == Code(ExitStatus::kAccessDenied)) {
+        UnsearchableNotes(*path, [&](std::string line) { failure.Note(std::move(line)); });
+      }
+      throw;
+    }
   } else if (path) {
     walked = walker.OpenFile(AT_FDCWD, "", *path, File::OpenFlags(access));  // no folder there
   }

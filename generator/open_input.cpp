@@ -1,13 +1,31 @@
 #include "generator/open_input.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include "generator/host_paths.h"
 #include "runtime/accounts/access_messages.h"
+#include "runtime/accounts/account_lookup.h"
 #include "runtime/failure/failure.h"
+#include "runtime/kernel/system_calls.h"
 #include "runtime/output/diagnostics.h"
 
 namespace tvx {
+
+bool UnsearchableNotes(const std::string& path, const std::function<void(std::string)>& say) {
+  struct stat folder {};
+  const std::string shown = FirstUnsearchable(path, folder);
+  if (shown.empty()) return false;
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(folder.st_mode & 07777));
+  say(shown + " may not be searched by " + AccountName(Sys().geteuid()) + " (mode " + mode + ", " +
+      AccountName(folder.st_uid) + "'s)");
+  const std::string whole = CureForMixedBoard(Sys().geteuid());
+  say(!whole.empty() ? whole
+                     : "to mend: run tvx as " + AccountName(folder.st_uid) +
+                           ", who may, or as root, which becomes the board's owner");
+  return true;
+}
 
 File OpenInputOrStop(Console& console, InputFile& input) {
   File file;
@@ -23,6 +41,10 @@ File OpenInputOrStop(Console& console, InputFile& input) {
     if (err == EACCES && input.walked->exists) {
       Diagnose(WhyNotWritable(input.walked->st));
       Diagnose(CureForUnwritable(input.walked->st, input.walked->shown));
+    } else if (err == EACCES && input.walked &&
+               UnsearchableNotes(input.walked->shown,
+                                 [](const std::string& line) { Diagnose(line); })) {
+      // Said: a folder on the way that this account may not search.
     } else if (err == EROFS) {
       Diagnose("to mend: its file system is mounted read-only: remount it read-write");
     } else if ((err == ENOENT || err == ENOTDIR) && input.cure_for_missing) {

@@ -33,4 +33,8 @@ struct InputFile {
 // Takes the file the walk opened (with File::OpenFlags(access)).
 File OpenInputOrStop(Console& console, InputFile& input);
 
+// Where a folder on path may not be searched by this account: says which,
+// whose, and the one command that lets the run through; true then.
+bool UnsearchableNotes(const std::string& path, const std::function<void(std::string)>& say);
+
 }  // namespace tvx

@@ -212,6 +212,15 @@ const Case kCases[] = {
      },
      // The folder that refused, not the board's path.
      "tvx: BOARD: Permission denied: uid 65533 may not search it (mode 0700, nobody's)"},
+    {"a board folder of root's, 0700, that the board's account may not enter",
+     {},
+     [](Setting s) {
+       ASSERT_EQ(::chown(s.board.Path("bbs").c_str(), 0, 0), 0);
+       ::chmod(s.board.Path("bbs").c_str(), 0700);
+     },
+     -1,  // 255 as the account, 5 as root
+     "to mend: give the whole board to nobody, as root: chown -R nobody: BOARD/bbs",
+     [](Setting, const std::string& cure) { RunCommand(Between(cure, "as root: ", "")); }},
     {"a screen without a write bit",
      [](Setting s) { ::chmod(s.board.Screen("TVX.ANS").c_str(), 0444); },
      {},

@@ -56,6 +56,21 @@ void NoteBoardFolder(const std::string& path, bool switched_from_root) {
   g_board = {true, path, switched_from_root};
 }
 
+std::string FirstUnsearchable(const std::string& path, struct stat& st) {
+  const std::string whole = Absolute(path);
+  for (size_t end = whole.find('/', 1);; end = whole.find('/', end + 1)) {
+    const std::string prefix = end == std::string::npos ? whole : whole.substr(0, end);
+    if (!prefix.empty() && RetryInterrupted([&] {
+                             return Sys().faccessat(AT_FDCWD, prefix.c_str(), X_OK, AT_EACCESS);
+                           }) != 0 &&
+        errno == EACCES && Sys().fstatat(AT_FDCWD, prefix.c_str(), &st, 0) == 0 &&
+        S_ISDIR(st.st_mode)) {
+      return prefix;
+    }
+    if (end == std::string::npos || end + 1 >= whole.size()) return "";
+  }
+}
+
 std::string CureForMixedBoard(uid_t owner) {
   if (owner == 0 || !g_board.known || g_board.switched) return "";
   struct stat board {};

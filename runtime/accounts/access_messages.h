@@ -32,6 +32,10 @@ std::string CureForUnwritable(const struct stat& st, const std::string& path,
 // owner is root.
 std::string CureForMixedBoard(uid_t owner);
 
+// The first folder on path (made absolute) that this account may not
+// search, and how it is (st); "" for none.
+std::string FirstUnsearchable(const std::string& path, struct stat& st);
+
 // The board's folder as given ("" for the current one), and whether this
 // run became its owner from root: what CureForUnwritable asks.
 void NoteBoardFolder(const std::string& path, bool switched_from_root);

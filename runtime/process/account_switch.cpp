@@ -25,22 +25,6 @@ void StatFolder(const BoardFolder& board, struct stat& st, CallSite where) {
   }
 }
 
-// The first folder on path that this account may not search ("" for
-// none), and how it is: what a refused walk names, rather than the path.
-std::string FirstUnsearchable(const std::string& path, struct stat& st) {
-  const std::string whole = Absolute(path);
-  for (size_t end = whole.find('/', 1);; end = whole.find('/', end + 1)) {
-    const std::string prefix = end == std::string::npos ? whole : whole.substr(0, end);
-    if (!prefix.empty() && RetryInterrupted([&] {
-                             return Sys().faccessat(AT_FDCWD, prefix.c_str(), X_OK, AT_EACCESS);
-                           }) != 0 &&
-        errno == EACCES && Sys().fstatat(AT_FDCWD, prefix.c_str(), &st, 0) == 0) {
-      return prefix;
-    }
-    if (end == std::string::npos || end + 1 >= whole.size()) return "";
-  }
-}
-
 // A board an account may not reach: the folder that refused, whose it is,
 // and the account that may search it, which to run as.
 [[noreturn]] void RefuseUnreachable(const std::string& path, const Failure& failure,
