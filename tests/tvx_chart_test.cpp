@@ -14,6 +14,7 @@
 #include "generator/chart_svg.h"
 #include "generator/history_points.h"
 #include "tests/support/board.h"
+#include "tests/support/emulator.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tree_snapshot.h"
 
@@ -106,6 +107,7 @@ TEST(TvxChart, AHistoryOfAMillionLinesIsChartedInFixedMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers' shadow memory needs more than the limit";
 #endif
+  if (ProgramCommand(kTvx).size() > 1) GTEST_SKIP() << "an emulator needs more memory";
   Board board;
   {
     std::FILE* out = std::fopen(board.Path("history.csv").c_str(), "w");
