@@ -4,18 +4,10 @@
 #include <charconv>
 #include <cstring>
 
+#include "generator/civil_date.h"
+
 namespace tvx {
 namespace {
-
-// Days from 1970-01-01 to a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
 
 // Digits at text[at, at + count) as a number, or -1.
 int Digits(std::string_view text, size_t at, size_t count) {
