@@ -198,7 +198,7 @@ if command -v unshare >/dev/null && without true 2>/dev/null; then
   check "and writes no picture" test ! -e "$board/bbs/screen.png"
   ran=$(cd "$board/bbs" && BBSDIR="$board/bbs/" without "$prefix/bin/tvx" 2>&1 || true)
   check "without $ansilove, tvx writes the screen" grep -q 'Done...' <<<"$ran"
-  edited=$(cd "$board" && without "$prefix/bin/tvxcfg" </dev/null 2>&1 || true)
+  edited=$(cd "$board" && without setsid -w "$prefix/bin/tvxcfg" </dev/null 2>&1 || true)
   check "without $ansilove, tvxcfg starts (and asks for its terminal)" \
     grep -q "needs a terminal" <<<"$edited"
 else
