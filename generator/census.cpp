@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <string>
 
+#include "generator/record_reader.h"
 #include "runtime/accounts/access_messages.h"
-#include "runtime/dos/record_reader.h"
 #include "runtime/failure/error_number.h"
 #include "runtime/failure/failure.h"
 #include "runtime/kernel/signals.h"

@@ -1,7 +1,7 @@
 #pragma once
-// Room runtime/dos/: the board's DOS formats: DOS paths, short strings and
-// fixed records. It may include runtime/failure/ and runtime/files/;
-// config/ and the programs may include it.
+// Room runtime/dos/: the board's DOS formats: DOS paths and short strings.
+// It may include runtime/failure/ and runtime/files/; config/ and the
+// programs may include it.
 
 // DOS path names, as a DOS board's CONFIG.BBS holds them: "C:\BBS\DATA\".
 // A name is a DOS path when it starts with a letter and a colon, or holds a

@@ -1,4 +1,4 @@
-#include "runtime/dos/record_reader.h"
+#include "generator/record_reader.h"
 
 #include <fcntl.h>
 

@@ -1,5 +1,6 @@
 #pragma once
-// Reads a file of fixed-size records front to back through a fixed buffer,
+// USER.LST's read path, in the room that counts it (census.h maps it where
+// it can): a file of fixed-size records front to back through a fixed buffer,
 // so memory does not grow with the file. The file is read in page-aligned
 // chunks into a page-aligned buffer, which is what the page cache copies
 // fastest; a record split between two chunks is joined in front of the next.
