@@ -358,6 +358,32 @@ TEST(OutputSet, ASparsePageInPlaceIsPaddedInPiecesAndAsksForItsRoom) {
 namespace tvx::testing {
 namespace {
 
+// A failure names the system call that failed, before the system's
+// reason; a full disk met by a write says where to free room.
+TEST(OutputSet, AFailureNamesTheCallThatFailed) {
+  OutputBoard b(Way::kRenamed);
+  const struct {
+    Fault fault;
+    int status;
+    std::string reason;
+  } cases[] = {
+      {{Op::write, 1, ENOSPC}, 101, "write: No space left on device"},
+      {{Op::fsync, 1, EIO}, 162, "fsync: Input/output error"},
+      {{Op::renameat, 1, EIO}, 162, "rename: Input/output error"},
+  };
+  for (const auto& c : cases) {
+    b.Reset();
+    const RunOutcome outcome = b.Run(c.fault);
+    EXPECT_EQ(outcome.status, c.status) << c.reason;
+    EXPECT_EQ(outcome.reason, c.reason);
+  }
+  b.Reset();
+  const RunOutcome full = b.Run({Op::write, 1, ENOSPC});
+  ASSERT_FALSE(full.notes.empty());
+  EXPECT_EQ(full.notes.back().rfind("to mend: free room on the file system of ", 0), 0u)
+      << full.notes.back();
+}
+
 // A template another process keeps growing (a sparse file extended faster
 // than it is read), driven through the call table: each read of it first
 // adds more to it. The run reads it as it was when it opened it, and ends.

@@ -70,4 +70,8 @@ void FailErrno(int err, const char* path, CallSite where) {
   Fail(ErrorNumber(err), path != nullptr ? path : "", ErrorText(err), where);
 }
 
+void FailCall(const char* call, int err, const std::string& path, CallSite where) {
+  Fail(ErrorNumber(err), path, std::string(call) + ": " + ErrorText(err), where);
+}
+
 }  // namespace tvx

@@ -24,5 +24,9 @@ std::string ErrorText(int err);
 
 // Raises the failure for err, naming path (which may be null) in its cause.
 [[noreturn]] void FailErrno(int err, const char* path = nullptr, CallSite where = CallSite());
+// The same for a system call that failed, named in the cause before the
+// system's reason: "PATH: write: No space left on device".
+[[noreturn]] void FailCall(const char* call, int err, const std::string& path,
+                           CallSite where = CallSite());
 
 }  // namespace tvx

@@ -193,15 +193,16 @@ void AppendLine(Walked& target, std::string_view header, std::string_view line, 
   bytes += line;
   // A line that is not whole, or not known to be on the disk, is taken
   // back: the file as it was, which the failure then says.
-  auto take_back = [&](int err) {
+  auto take_back = [&](const char* call, int err) {
     RetryInterrupted([&] { return Sys().ftruncate(fd.get(), static_cast<off_t>(size)); });
     if (made && size == 0) Sys().unlinkat(folder_fd, target.name.c_str(), 0);
-    FailErrno(err, target.shown.c_str(), where);
+    if (err == ENOSPC) FailDiskFullAt(call, target.shown, where);
+    FailCall(call, err, target.shown, where);
   };
   const ssize_t n =
       RetryInterrupted([&] { return Sys().write(fd.get(), bytes.data(), bytes.size()); });
-  if (n != static_cast<ssize_t>(bytes.size())) take_back(n < 0 ? errno : ENOSPC);
-  if (RetryInterrupted([&] { return Sys().fsync(fd.get()); }) != 0) take_back(errno);
+  if (n != static_cast<ssize_t>(bytes.size())) take_back("write", n < 0 ? errno : ENOSPC);
+  if (RetryInterrupted([&] { return Sys().fsync(fd.get()); }) != 0) take_back("fsync", errno);
   if (made) SyncFolder(folder_fd, target.shown, where);
 }
 

@@ -111,7 +111,7 @@ File::Identity File::identity(CallSite where) {
   if (identity_known_) return identity_;
   struct stat st {};
   if (RetryInterrupted([&] { return Sys().fstat(fd_, &st); }) != 0)
-    FailErrno(errno, name_.c_str(), where);
+    FailCall("fstat", errno, name_, where);
   return {st.st_dev, st.st_ino};
 }
 
@@ -123,7 +123,7 @@ size_t File::ReadUpTo(void* buffer, size_t count, CallSite where) {
     const ssize_t n = Sys().read(fd_, bytes + done, count - done);
     if (n < 0) {
       if (RetryAfter(errno)) continue;
-      FailErrno(errno, name_.c_str(), where);
+      FailCall("read", errno, name_, where);
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
@@ -139,10 +139,10 @@ void File::WriteAll(const void* buffer, size_t count, CallSite where) {
     const ssize_t n = Sys().write(fd_, bytes + done, count - done);
     if (n < 0) {
       if (RetryAfter(errno)) continue;
-      if (errno == ENOSPC) FailDiskFull(name_, 0, 0, where);
-      FailErrno(errno, name_.c_str(), where);
+      if (errno == ENOSPC) FailDiskFullAt("write", name_, where);
+      FailCall("write", errno, name_, where);
     }
-    if (n == 0) FailDiskFull(name_, 0, 0, where);
+    if (n == 0) FailDiskFullAt("write", name_, where);
     done += static_cast<size_t>(n);
   }
 }
@@ -152,27 +152,27 @@ void File::Seek(uint64_t offset, CallSite where) {
   at_start_ = false;
   if (RetryInterrupted([&] { return Sys().lseek(fd_, static_cast<off_t>(offset), SEEK_SET); }) <
       0) {
-    FailErrno(errno, name_.c_str(), where);
+    FailCall("lseek", errno, name_, where);
   }
 }
 
 uint64_t File::Size(CallSite where) {
   struct stat st {};
   if (RetryInterrupted([&] { return Sys().fstat(fd_, &st); }) != 0) {
-    FailErrno(errno, name_.c_str(), where);
+    FailCall("fstat", errno, name_, where);
   }
   return static_cast<uint64_t>(st.st_size);
 }
 
 void File::Sync(CallSite where) {
   if (RetryInterrupted([&] { return Sys().fsync(fd_); }) != 0)
-    FailErrno(errno, name_.c_str(), where);
+    FailCall("fsync", errno, name_, where);
 }
 
 void File::Close(CallSite where) {
   const int fd = std::exchange(fd_, -1);
   // Linux releases the descriptor even when close reports EINTR: no retry.
-  if (Sys().close(fd) != 0 && errno != EINTR) FailErrno(errno, name_.c_str(), where);
+  if (Sys().close(fd) != 0 && errno != EINTR) FailCall("close", errno, name_, where);
 }
 
 }  // namespace tvx

@@ -464,7 +464,7 @@ bool ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
     // may not give a file away, and keep what they may.
     if (RetryInterrupted([&] { return Sys().fchown(file_.fd(), old->st_uid, old->st_gid); }) != 0 &&
         errno != EPERM) {
-      FailErrno(errno, target_.c_str(), where);
+      FailCall("fchown", errno, target_, where);
     }
   }
   // The temporary file starts private (0600); give it the screen's mode, or
@@ -472,7 +472,7 @@ bool ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
   // clear the set-id bits.
   const mode_t mode = old != nullptr ? (old->st_mode & 07777) : (0666 & ~CurrentUmask());
   if (RetryInterrupted([&] { return Sys().fchmod(file_.fd(), mode); }) != 0) {
-    FailErrno(errno, target_.c_str(), where);
+    FailCall("fchmod", errno, target_, where);
   }
   return old == nullptr || CopyAttributes(where);
 }
@@ -571,7 +571,7 @@ void ReplacementFile::CommitSteps(CallSite where) {
     // them would leave the old bytes cut short.
     file_.Sync(where);
     if (RetryInterrupted([&] { return Sys().ftruncate(file_.fd(), end); }) != 0) {
-      FailErrno(errno, target_.c_str(), where);
+      FailCall("ftruncate", errno, target_, where);
     }
     file_.Sync(where);
     state_ = State::kWritten;
@@ -592,7 +592,7 @@ void ReplacementFile::PutInPlace(CallSite where) {
     if (RetryInterrupted([&] {
           return Sys().renameat(folder_.get(), pending_.name.c_str(), folder_.get(), name_.c_str());
         }) != 0) {
-      FailErrno(errno, target_.c_str(), where);
+      FailCall("rename", errno, target_, where);
     }
     pending_.active = false;
     DropPendingFile(pending_.slot);

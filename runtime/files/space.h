@@ -20,5 +20,8 @@ void AskRoom(int folder, const std::string& shown, uint64_t final_size, uint64_t
 // file system that is full, and the cure, to free room there.
 [[noreturn]] void FailDiskFull(const std::string& shown, uint64_t needed = 0, uint64_t free = 0,
                                CallSite where = CallSite());
+// The same for a call (a write) that met the full disk, named in the cause.
+[[noreturn]] void FailDiskFullAt(const char* call, const std::string& shown,
+                                 CallSite where = CallSite());
 
 }  // namespace tvx

@@ -88,6 +88,7 @@ RunOutcome OutputBoard::Run(Fault fault, Fault second, RunMode mode) {
       outcome.status = stop.status();
     } catch (const Failure& failure) {
       outcome.status = failure.number();
+      outcome.reason = failure.reason();
       outcome.notes = failure.notes();
     }
     outcome.fired = injector.fired();
