@@ -1,7 +1,6 @@
 #include "generator/open_input.h"
 
 #include <cerrno>
-#include <cstdio>
 
 #include "generator/host_paths.h"
 #include "runtime/accounts/access_messages.h"
@@ -16,10 +15,8 @@ bool UnsearchableNotes(const std::string& path, const std::function<void(std::st
   struct stat folder {};
   const std::string shown = FirstUnsearchable(path, folder);
   if (shown.empty()) return false;
-  char mode[8];
-  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(folder.st_mode & 07777));
-  say(shown + " may not be searched by " + AccountName(Sys().geteuid()) + " (mode " + mode + ", " +
-      AccountName(folder.st_uid) + "'s)");
+  say(shown + " may not be searched by " + AccountName(Sys().geteuid()) + " (mode " +
+      ModeText(folder.st_mode) + ", " + AccountName(folder.st_uid) + "'s)");
   const std::string whole = CureForMixedBoard(Sys().geteuid());
   say(!whole.empty() ? whole
                      : "to mend: run tvx as " + AccountName(folder.st_uid) +

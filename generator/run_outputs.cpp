@@ -73,10 +73,12 @@ void CheckNotAnInput(Console& console, const Walked& target, std::string_view na
 
 namespace {
 
-// The folder a file's walk ended in, as a shell word for a cure.
-std::string FolderWord(const Walked& walked) {
-  const size_t slash = walked.shown.rfind('/');
-  return ShellWord(Absolute(slash == std::string::npos ? "." : walked.shown.substr(0, slash)));
+// The folder a file's walk ended in, for a cure: absolute, without its
+// closing slash, so that a name can follow it.
+std::string FolderPath(const Walked& walked) {
+  std::string folder = AbsoluteFolderOf(walked.shown);
+  if (folder.size() > 1) folder.pop_back();
+  return folder;
 }
 
 // install's flags that give a file or folder to uid: its account, and
@@ -103,7 +105,7 @@ void RunOutputs::CheckFolder(const OutputRow& row, const Walked& walked) const {
   if (walked.folder_missing != 0) {
     Fail(ExitStatus::kPathNotFound, walked.shown, ErrorText(walked.folder_missing),
          {"to mend: make its folder, for the account the run writes as: install -d " + owner + " " +
-          FolderWord(walked)});
+          ShellWord(FolderPath(walked))});
   }
   if (walked.exists && S_ISDIR(walked.st.st_mode)) {
     Fail(ExitStatus::kAccessDenied, walked.shown, "is a folder",
@@ -122,7 +124,7 @@ void RunOutputs::CheckFolder(const OutputRow& row, const Walked& walked) const {
        {"to mend: make the file once, for " + self + ": install " + owner + " -m 0644 /dev/null " +
         ShellWord(Absolute(walked.shown)) +
         " (or give the board's files a folder of their own: install -d " + owner + " " +
-        FolderWord(walked) + "/bbs)"});
+        ShellWord(FolderPath(walked) + "/bbs") + ")"});
 }
 
 RunOutputs::RunOutputs(Console& console, const Walker& walker, bool plan_only,

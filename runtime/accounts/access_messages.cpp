@@ -30,6 +30,17 @@ std::string Absolute(const std::string& path) {
   return folder + (path.starts_with("./") ? path.substr(2) : path);
 }
 
+std::string AbsoluteFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return Absolute(slash == std::string::npos ? "" : path.substr(0, slash + 1));
+}
+
+std::string ModeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
 namespace {
 
 struct BoardNote {
@@ -103,8 +114,7 @@ std::string CureForUnwritable(const struct stat& st, const std::string& path,
 }
 
 std::string WhyNotWritable(const struct stat& st, const char* what) {
-  char mode[8];
-  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  const std::string mode = ModeText(st.st_mode);
   if ((st.st_mode & 0222) == 0) {
     return std::string("no write bit is set (mode ") + mode +
            "), which keeps every program from writing it";

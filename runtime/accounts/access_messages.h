@@ -47,4 +47,11 @@ std::string ShellWord(const std::string& path);
 // path made absolute from the current folder when it is relative.
 std::string Absolute(const std::string& path);
 
+// The folder that holds path, made absolute, with its closing slash: the
+// current one for a bare name, "/" for a name in the root.
+std::string AbsoluteFolderOf(const std::string& path);
+
+// A file's permission bits as ls -l's octal shows them: "0700".
+std::string ModeText(mode_t mode);
+
 }  // namespace tvx

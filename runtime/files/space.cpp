@@ -31,17 +31,8 @@ void AskRoom(int folder, const std::string& shown, uint64_t final_size, uint64_t
   if (needed > free_blocks) FailDiskFull(shown, needed * block, free_blocks * block, where);
 }
 
-namespace {
-
-std::string FolderWord(const std::string& shown) {
-  const size_t slash = shown.rfind('/');
-  return ShellWord(Absolute(slash == std::string::npos ? "." : shown.substr(0, slash + 1)));
-}
-
-}  // namespace
-
 void FailDiskFullAt(const char* call, const std::string& shown, CallSite where) {
-  const std::string folder = FolderWord(shown);
+  const std::string folder = ShellWord(AbsoluteFolderOf(shown));
   Failure failure(ErrorNumber(ENOSPC), Location::Of(where), shown,
                   std::string(call) + ": " + ErrorText(ENOSPC));
   failure.Note("to mend: free room on the file system of " + folder + " (df -h " + folder +
@@ -50,9 +41,7 @@ void FailDiskFullAt(const char* call, const std::string& shown, CallSite where) 
 }
 
 void FailDiskFull(const std::string& shown, uint64_t needed, uint64_t free, CallSite where) {
-  const size_t slash = shown.rfind('/');
-  const std::string folder =
-      ShellWord(Absolute(slash == std::string::npos ? "." : shown.substr(0, slash + 1)));
+  const std::string folder = ShellWord(AbsoluteFolderOf(shown));
   auto kib = [](uint64_t bytes) { return std::to_string((bytes + 1023) / 1024) + " KiB"; };
   std::vector<std::string> notes;
   if (needed != 0) {

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <vector>
 
 #include "runtime/accounts/access_messages.h"
@@ -32,8 +31,7 @@ void StatFolder(const BoardFolder& board, struct stat& st, CallSite where) {
   struct stat st {};
   const std::string folder = FirstUnsearchable(path, st);
   if (folder.empty()) throw failure;
-  char mode[8];
-  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  const std::string mode = ModeText(st.st_mode);
   const std::string owner = AccountName(st.st_uid);
   Fail(ExitStatus::kAccessDenied, folder,
        ErrorText(EACCES) + ": " + AccountName(Sys().geteuid()) + " may not search it (mode " +
