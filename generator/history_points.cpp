@@ -104,8 +104,18 @@ std::vector<HistoryPoint> PointPicker::Points() const {
 
 ChartPoints ReadChartPoints(const std::function<size_t(char*, size_t)>& read,
                             std::optional<HistoryPoint> extra, size_t n, int64_t end) {
-  ChartPoints chart;
-  PointPicker picker(n, end);
+  return ReadChartPoints(read, extra, std::vector<size_t>{n}, end).front();
+}
+
+std::vector<ChartPoints> ReadChartPoints(const std::function<size_t(char*, size_t)>& read,
+                                         std::optional<HistoryPoint> extra,
+                                         const std::vector<size_t>& parts, int64_t end) {
+  int bad = 0;
+  std::vector<PointPicker> pickers;
+  for (const size_t n : parts) pickers.emplace_back(n, end);
+  auto add = [&](const HistoryPoint& point) {
+    for (PointPicker& picker : pickers) picker.Add(point);
+  };
   // A line longer than any the history writes is no line of its own: it is
   // passed over without being held.
   char buffer[64 * 1024];
@@ -114,11 +124,11 @@ ChartPoints ReadChartPoints(const std::function<size_t(char*, size_t)>& read,
   bool first = true, too_long = false;
   auto take = [&] {
     if (too_long) {
-      ++chart.bad;
+      ++bad;
     } else if (const auto point = ParseHistoryLine(line)) {
-      picker.Add(*point);
+      add(*point);
     } else if (!(first && line.starts_with("time,"))) {
-      ++chart.bad;  // the header is the history's own
+      ++bad;  // the header is the history's own
     }
     first = false;
     too_long = false;
@@ -135,10 +145,11 @@ ChartPoints ReadChartPoints(const std::function<size_t(char*, size_t)>& read,
       }
     }
   }
-  if (!line.empty() || too_long) ++chart.bad;  // cut: no line end
-  if (extra) picker.Add(*extra);
-  chart.points = picker.Points();
-  return chart;
+  if (!line.empty() || too_long) ++bad;  // cut: no line end
+  if (extra) add(*extra);
+  std::vector<ChartPoints> charts;
+  for (const PointPicker& picker : pickers) charts.push_back({picker.Points(), bad});
+  return charts;
 }
 
 }  // namespace tvx

@@ -59,5 +59,9 @@ struct ChartPoints {
 };
 ChartPoints ReadChartPoints(const std::function<size_t(char* buffer, size_t size)>& read,
                             std::optional<HistoryPoint> extra, size_t n, int64_t end);
+// The same for several charts in one pass: the points in each of parts.
+std::vector<ChartPoints> ReadChartPoints(
+    const std::function<size_t(char* buffer, size_t size)>& read, std::optional<HistoryPoint> extra,
+    const std::vector<size_t>& parts, int64_t end);
 
 }  // namespace tvx

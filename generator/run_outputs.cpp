@@ -178,7 +178,15 @@ void RunOutputs::Make(OutputSource source, const OutputMaterial& material) {
     m.now = *now;
     m.end = now->time;
     m.offset = now->offset;
-    m.history_points = [this, now](size_t n) { return HistoryPoints(*now, n); };
+    // One pass over the history for every chart, each in its parts.
+    std::vector<size_t> parts;
+    for (const Slot& s : slots_) {
+      if (s.row->source == source && Wants(s.row->id)) parts.push_back(s.row->parts);
+    }
+    const std::vector<ChartPoints> charts = HistoryPoints(*now, parts);
+    m.history_points = [parts, charts](size_t n) {
+      return charts[static_cast<size_t>(std::find(parts.begin(), parts.end(), n) - parts.begin())];
+    };
   }
   for (Slot& s : slots_) {
     if (s.row->source == source && Wants(s.row->id)) s.bytes = s.row->make(m);
@@ -188,7 +196,8 @@ void RunOutputs::Make(OutputSource source, const OutputMaterial& material) {
 // The history as the walk found it, streamed from its start up to the size
 // it had then (a file that grows meanwhile is read as it was), and this
 // run's line after it.
-ChartPoints RunOutputs::HistoryPoints(const HistoryPoint& now, size_t n) {
+std::vector<ChartPoints> RunOutputs::HistoryPoints(const HistoryPoint& now,
+                                                   const std::vector<size_t>& parts) {
   const Slot& history = slot(OutputId::kHistory);
   const bool readable = history.walked && history.walked->exists && history.walked->file.valid();
   const int fd = readable ? history.walked->file.get() : -1;
@@ -196,7 +205,7 @@ ChartPoints RunOutputs::HistoryPoints(const HistoryPoint& now, size_t n) {
   if (readable && RetryInterrupted([&] { return Sys().lseek(fd, 0, SEEK_SET); }) < 0) {
     FailErrno(errno, history.shown.c_str());
   }
-  const ChartPoints points = ReadChartPoints(
+  const std::vector<ChartPoints> points = ReadChartPoints(
       [&](char* buffer, size_t size) -> size_t {
         if (left == 0) return 0;
         const size_t want = static_cast<size_t>(std::min<uint64_t>(left, size));
@@ -205,11 +214,11 @@ ChartPoints RunOutputs::HistoryPoints(const HistoryPoint& now, size_t n) {
         left = got == 0 ? 0 : left - static_cast<uint64_t>(got);
         return static_cast<size_t>(got);
       },
-      now, n, now.time);
-  if (points.bad > 0 && !warned_) {
-    warned_ = true;
-    Diagnose("warning: " + history.shown + ": " + std::to_string(points.bad) +
-             (points.bad == 1 ? " line is" : " lines are") +
+      now, parts, now.time);
+  const int bad = points.empty() ? 0 : points.front().bad;
+  if (bad > 0) {
+    Diagnose("warning: " + history.shown + ": " + std::to_string(bad) +
+             (bad == 1 ? " line is" : " lines are") +
              " not the history's own (edited by hand, or cut) and passed over in the charts");
   }
   return points;

@@ -86,7 +86,7 @@ class RunOutputs {
   static void RewriteInPlace(Slot& s);
   void CommitOne(Slot& s);
   std::string States(const std::string& screen) const;
-  ChartPoints HistoryPoints(const HistoryPoint& now, size_t n);
+  std::vector<ChartPoints> HistoryPoints(const HistoryPoint& now, const std::vector<size_t>& parts);
   void CheckFolder(const OutputRow& row, const Walked& walked) const;
 
   Console& console_;
@@ -95,7 +95,6 @@ class RunOutputs {
   const FigureFiles& files_;
   std::array<Slot, kOutputCount> slots_;
   std::string withdrawn_reason_;
-  bool warned_ = false;  // of the history's lines passed over
 };
 
 }  // namespace tvx
