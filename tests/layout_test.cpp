@@ -34,12 +34,19 @@ struct Room {
   bool all_runtime = false;  // "every room of `runtime/`"
 };
 
+// docs/development.md's "## Layout" section, up to the next heading; ""
+// when the page has none.
+std::string LayoutSection() {
+  const std::string page = Read("docs/development.md");
+  const size_t from = page.find("\n## Layout\n");
+  if (from == std::string::npos) return "";
+  return page.substr(from, page.find("\n## ", from + 1) - from);
+}
+
 // The rows of the table under "## Layout": room, main header, what it
 // owns, what it may include ("every room of `runtime/`" for all of them).
 std::map<std::string, Room> Rooms() {
-  const std::string page = Read("docs/development.md");
-  const size_t from = page.find("\n## Layout\n");
-  const std::string section = page.substr(from, page.find("\n## ", from + 1) - from);
+  const std::string section = LayoutSection();
   std::map<std::string, Room> rooms;
   std::vector<std::string> runtime_rooms;
   std::map<std::string, std::string> may;
@@ -90,24 +97,34 @@ std::vector<std::string> Sources(const std::map<std::string, Room>& rooms) {
   return sources;
 }
 
-TEST(Layout, EveryIncludeGoesWhereTheTableLetsIt) {
-  const std::map<std::string, Room> rooms = Rooms();
-  ASSERT_GE(rooms.size(), 10u) << "docs/development.md has no layout table";
+// Each #include of the programs' sources: the source, its room, the file
+// included and the room that holds it ("" for none).
+struct Include {
+  std::string source, own, file, target;
+};
+std::vector<Include> Includes(const std::map<std::string, Room>& rooms) {
   const std::regex include(R"re(#include "([^"]+)")re");
-  int checked = 0;
+  std::vector<Include> includes;
   for (const std::string& source : Sources(rooms)) {
-    const std::string own = RoomOf(rooms, source);
     const std::string text = Read(source);
     for (auto it = std::sregex_iterator(text.begin(), text.end(), include);
          it != std::sregex_iterator(); ++it) {
-      const std::string target = RoomOf(rooms, (*it)[1]);
-      ++checked;
-      EXPECT_TRUE(target == own || rooms.at(own).may_include.count(target) != 0)
-          << source << " includes " << (*it)[1] << " (room " << (target.empty() ? "none" : target)
-          << "), which " << own << " may not";
+      includes.push_back({source, RoomOf(rooms, source), (*it)[1], RoomOf(rooms, (*it)[1])});
     }
   }
-  EXPECT_GT(checked, 100);
+  return includes;
+}
+
+TEST(Layout, EveryIncludeGoesWhereTheTableLetsIt) {
+  const std::map<std::string, Room> rooms = Rooms();
+  ASSERT_GE(rooms.size(), 10u) << "docs/development.md has no layout table";
+  const std::vector<Include> includes = Includes(rooms);
+  for (const Include& i : includes) {
+    EXPECT_TRUE(i.target == i.own || rooms.at(i.own).may_include.count(i.target) != 0)
+        << i.source << " includes " << i.file << " (room " << (i.target.empty() ? "none" : i.target)
+        << "), which " << i.own << " may not";
+  }
+  EXPECT_GT(includes.size(), 100u);
 }
 
 // The rooms stand on floors: a room's floor is one above the highest of
@@ -132,16 +149,9 @@ TEST(Layout, EachRoomIncludesOnlyRoomsOnFloorsBelowIt) {
     return floors[name] = level;
   };
   for (const auto& [name, room] : rooms) floor(name);
-  const std::regex include(R"re(#include "([^"]+)")re");
-  for (const std::string& source : Sources(rooms)) {
-    const std::string own = RoomOf(rooms, source);
-    const std::string text = Read(source);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), include);
-         it != std::sregex_iterator(); ++it) {
-      const std::string target = RoomOf(rooms, (*it)[1]);
-      if (target.empty() || target == own) continue;
-      EXPECT_LT(floors[target], floors[own]) << source << " includes " << (*it)[1];
-    }
+  for (const Include& i : Includes(rooms)) {
+    if (i.target.empty() || i.target == i.own) continue;
+    EXPECT_LT(floors[i.target], floors[i.own]) << i.source << " includes " << i.file;
   }
 }
 
@@ -177,10 +187,8 @@ TEST(Layout, EveryFolderOfCodeIsARoom) {
 
 // The page says which test holds its table: this one.
 TEST(Layout, TheTableNamesItsTest) {
-  const std::string page = Read("docs/development.md");
-  const size_t from = page.find("\n## Layout\n");
-  ASSERT_NE(from, std::string::npos);
-  const std::string section = page.substr(from, page.find("\n## ", from + 1) - from);
+  const std::string section = LayoutSection();
+  ASSERT_FALSE(section.empty());
   EXPECT_NE(section.find("`tests/layout_test.cpp` reads this"), std::string::npos);
 }
 
