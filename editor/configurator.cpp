@@ -11,6 +11,7 @@
 #include "runtime/accounts/access_messages.h"
 #include "runtime/accounts/account_lookup.h"
 #include "runtime/dos/dos_path.h"
+#include "runtime/failure/cures.h"
 #include "runtime/failure/error_number.h"
 #include "runtime/failure/failure.h"
 #include "runtime/files/file.h"
@@ -32,12 +33,11 @@ std::string CureForSettings(const struct stat& st) {
     return CureForUnwritable(st, kConfigFileName, "tvxcfg");
   }
   const std::string owner = AccountName(st.st_uid);
-  std::string cure = "to mend: run tvxcfg as " + owner + " (sudo -u " + owner + " tvxcfg)";
   struct stat folder {};
   if (Sys().fstatat(AT_FDCWD, ".", &folder, 0) == 0 && folder.st_uid == st.st_uid && self != 0) {
-    cure += ", or as root (sudo tvxcfg), which becomes " + owner + ", the folder's owner";
+    return CureText<Cure::kRunEditorAsOwnerOrRoot>(owner);
   }
-  return cure;
+  return CureText<Cure::kRunEditorAsOwner>(owner);
 }
 
 // TVX.CFG as found in the current folder (whatever the letter case of its
@@ -54,9 +54,7 @@ File OpenConfig(const Walker& walker, struct stat& opened) {
     }
     if (!walked.exists && (err == ENOENT || err == ENOTDIR)) {
       // The package ships the default settings.
-      FailErrno(ENOENT, walked.shown,
-                {"to mend: copy the default settings here, then edit them: cp " TVX_DATA_DIR
-                 "/TVX.CFG ."});
+      FailErrno(ENOENT, walked.shown, {CureText<Cure::kCopyDefaultSettings>(TVX_DATA_DIR)});
     }
     FailErrno(err == ENOTDIR ? ENOENT : err, walked.shown.c_str());
   }
@@ -216,9 +214,7 @@ void ConfiguratorRun(Console& console, const std::function<void()>& on_loaded, T
   } catch (Failure& failure) {
     // A TVX.CFG cut short: the package's default, copied over it, is whole.
     if (failure.number() == Code(ExitStatus::kShortRecord)) {
-      failure.Note("to mend: copy the default settings over it, then edit them: cp " TVX_DATA_DIR
-                   "/TVX.CFG " +
-                   ShellWord(file.name()));
+      failure.Note(CureText<Cure::kCopyDefaultSettingsOver>(TVX_DATA_DIR, ShellWord(file.name())));
     }
     throw;
   }

@@ -4,6 +4,7 @@
 
 #include "generator/open_input.h"
 #include "runtime/dos/dos_path.h"
+#include "runtime/failure/cures.h"
 #include "runtime/process/environment.h"
 
 namespace tvx {
@@ -19,23 +20,20 @@ std::optional<Walked> OpenAt(const Walker& walker, const std::optional<std::stri
 }  // namespace
 
 LoadedConfig LoadConfig(Console& console, const Walker& walker, CheckReport& report) {
-  InputFile input{
-      walker.OpenFile(AT_FDCWD, "", kConfigFileName, File::OpenFlags(report.access())),
-      "TVX.CFG not found.  Make sure this file is in the current dir.",
-      "",
-      kConfigFileName,
-      &walker,
-      [] {
-        // Under the board's unit, the folder is its settings'.
-        if (const char* unit = std::getenv(kInvocationIdVariable);
-            unit != nullptr && *unit != '\0') {
-          return std::string("to mend: set TVX_FOLDER in " TVX_CONF_DIR
-                             "/NAME.conf, the settings of tvx@NAME, to the folder "
-                             "that holds TVX.CFG");
-        }
-        return std::string("to mend: run tvx in the folder that holds TVX.CFG (cd there first)");
-      },
-      report.access()};
+  InputFile input{walker.OpenFile(AT_FDCWD, "", kConfigFileName, File::OpenFlags(report.access())),
+                  "TVX.CFG not found.  Make sure this file is in the current dir.",
+                  "",
+                  kConfigFileName,
+                  &walker,
+                  [] {
+                    // Under the board's unit, the folder is its settings'.
+                    if (const char* unit = std::getenv(kInvocationIdVariable);
+                        unit != nullptr && *unit != '\0') {
+                      return CureText<Cure::kSetUnitFolder>(TVX_CONF_DIR);
+                    }
+                    return CureText<Cure::kRunInSettingsFolder>();
+                  },
+                  report.access()};
   File file = OpenInputOrStop(console, input);
   const ConfigRecord record = ReadConfig(file);
   console.WriteLine("Processing areacode: ", record.AreaCode.view());
@@ -59,13 +57,10 @@ File OpenUserList(Console& console, HostPaths& paths, const Walker& walker,
                   [&]() -> std::string {
                     if (!path) return paths.MapDriveCure();
                     if (const auto fixed = paths.WithClosingSeparator(dirs.DataDir, "USER.LST")) {
-                      return "to mend: the data folder in CONFIG.BBS lacks its closing " +
-                             std::string(IsDosPath(*fixed) ? "backslash" : "slash") +
-                             ": set it to " + *fixed + " in the board's configuration";
+                      return CureText<Cure::kAddDataFolderSeparator>(
+                          IsDosPath(*fixed) ? "backslash" : "slash", *fixed);
                     }
-                    return std::string(
-                        "to mend: set the data folder in the board's configuration to "
-                        "the folder that holds USER.LST");
+                    return CureText<Cure::kSetDataFolder>();
                   },
                   report.access()};
   const std::string how = paths.last_how();
@@ -81,15 +76,13 @@ File OpenUserList(Console& console, HostPaths& paths, const Walker& walker,
 std::string ScreenFolderCure(HostPaths& paths, const HostDirectories& dirs,
                              std::string_view template_name, int status) {
   if (const auto fixed = paths.WithClosingSeparator(dirs.ScreenDir, template_name)) {
-    return "to mend: the screen folder in CONFIG.BBS lacks its closing " +
-           std::string(IsDosPath(*fixed) ? "backslash" : "slash") + ": set it to " + *fixed +
-           " in the board's configuration";
+    return CureText<Cure::kAddScreenFolderSeparator>(IsDosPath(*fixed) ? "backslash" : "slash",
+                                                     *fixed);
   }
   if (status == Code(ExitStatus::kPathNotFound)) {
-    return "to mend: set the screen folder in the board's configuration to a folder that exists";
+    return CureText<Cure::kSetScreenFolder>();
   }
-  return "to mend: put the template in the screen folder, or set TemplateName with tvxcfg to "
-         "the name it has there";
+  return CureText<Cure::kPutTemplate>();
 }
 
 }  // namespace tvx

@@ -8,6 +8,7 @@
 
 #include "generator/record_reader.h"
 #include "runtime/accounts/access_messages.h"
+#include "runtime/failure/cures.h"
 #include "runtime/failure/error_number.h"
 #include "runtime/failure/failure.h"
 #include "runtime/kernel/signals.h"
@@ -174,9 +175,7 @@ Census CountUsers(File& user_list, std::string_view area_code, CensusWindows win
              std::to_string(length % kUserRecordSize) + " bytes past its last whole record (" +
              std::to_string(whole / kUserRecordSize) + " records of " +
              std::to_string(kUserRecordSize) + " bytes)",
-         {"to mend: repair the user list with the board's own tools, or keep its whole records: "
-          "truncate -s " +
-          std::to_string(whole) + " " + ShellWord(user_list.name())});
+         {CureText<Cure::kTruncateUserList>(std::to_string(whole), ShellWord(user_list.name()))});
   }
   Fail(ExitStatus::kShortRecord, user_list.name(),
        length % kUserRecordSize != 0

@@ -10,6 +10,7 @@
 
 #include "generator/host_files.h"
 #include "runtime/dos/dos_path.h"
+#include "runtime/failure/cures.h"
 #include "runtime/failure/error_number.h"
 #include "runtime/files/path_walk.h"
 #include "runtime/kernel/system_calls.h"
@@ -200,8 +201,8 @@ std::optional<std::string> HostPaths::DriveFolder(char drive, const std::vector<
 
 std::string HostPaths::MapDriveCure() const {
   if (unmapped_ == 0) return "";
-  return std::string("to mend: set ") + kDriveVariablePrefix + unmapped_ +
-         " to the Linux folder that the emulator mounts as drive " + unmapped_ + ":";
+  const std::string letter(1, unmapped_);
+  return CureText<Cure::kMapDrive>(kDriveVariablePrefix + letter, letter);
 }
 
 // The folder of a drive whose path parts (the file name last) are parts,

@@ -9,6 +9,7 @@
 #include "generator/open_input.h"
 #include "runtime/accounts/access_messages.h"
 #include "runtime/dos/short_string.h"
+#include "runtime/failure/cures.h"
 #include "runtime/failure/failure.h"
 #include "runtime/files/file.h"
 #include "runtime/output/diagnostics.h"
@@ -45,13 +46,12 @@ HostDirectories LoadHostConfig(Console& console, HostPaths& paths, const BoardFo
       [&]() -> std::string {
         if (!path) return paths.MapDriveCure();
         if (paths.bbs_dir().empty()) {
-          return "to mend: set BBSDIR to the board's folder, the one that holds CONFIG.BBS, "
-                 "with its closing slash (BBSDIR=/srv/bbs/)";
+          return CureText<Cure::kSetBbsDirWithSlash>();
         }
         if (const auto fixed = paths.WithClosingSeparator(paths.bbs_dir(), "CONFIG.BBS")) {
-          return "to mend: BBSDIR lacks its closing slash: set BBSDIR=" + ShellWord(*fixed);
+          return CureText<Cure::kAddBbsDirSlash>(ShellWord(*fixed));
         }
-        return "to mend: set BBSDIR to the board's folder, the one that holds CONFIG.BBS";
+        return CureText<Cure::kSetBbsDir>();
       },
       access};
   File file = OpenInputOrStop(console, input);
@@ -101,10 +101,7 @@ void RefuseJoinedBbsDir(Console& console, std::string_view bbs_dir) {
       before.substr(2).find_first_of("/\\") == std::string_view::npos) {
     path = std::string(before.substr(0, 2)) + "\\" + std::string(before.substr(2)) + "\\";
   }
-  Diagnose(
-      "to mend: write BBSDIR's DOS path in single quotes there, so that its backslashes stay: "
-      "BBSDIR='" +
-      path + "'");
+  Diagnose(CureText<Cure::kQuoteBbsDir>(path));
   throw Stop(ExitStatus::kStopped);
 }
 

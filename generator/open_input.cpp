@@ -5,6 +5,7 @@
 #include "generator/host_paths.h"
 #include "runtime/accounts/access_messages.h"
 #include "runtime/accounts/account_lookup.h"
+#include "runtime/failure/cures.h"
 #include "runtime/failure/failure.h"
 #include "runtime/kernel/system_calls.h"
 #include "runtime/output/diagnostics.h"
@@ -18,9 +19,7 @@ bool UnsearchableNotes(const std::string& path, const std::function<void(std::st
   say(shown + " may not be searched by " + AccountName(Sys().geteuid()) + " (mode " +
       ModeText(folder.st_mode) + ", " + AccountName(folder.st_uid) + "'s)");
   const std::string whole = CureForMixedBoard(Sys().geteuid());
-  say(!whole.empty() ? whole
-                     : "to mend: run tvx as " + AccountName(folder.st_uid) +
-                           ", who may, or as root, which becomes the board's owner");
+  say(!whole.empty() ? whole : CureText<Cure::kRunAsSearcher>("tvx", AccountName(folder.st_uid)));
   return true;
 }
 
@@ -43,7 +42,7 @@ File OpenInputOrStop(Console& console, InputFile& input) {
                                  [](const std::string& line) { Diagnose(line); })) {
       // Said: a folder on the way that this account may not search.
     } else if (err == EROFS) {
-      Diagnose("to mend: its file system is mounted read-only: remount it read-write");
+      Diagnose(CureText<Cure::kRemountReadWrite>());
     } else if ((err == ENOENT || err == ENOTDIR) && input.cure_for_missing) {
       if (const std::string cure = input.cure_for_missing(); !cure.empty()) Diagnose(cure);
     }

@@ -8,6 +8,7 @@
 
 #include "runtime/accounts/access_messages.h"
 #include "runtime/accounts/account_lookup.h"
+#include "runtime/failure/cures.h"
 #include "runtime/failure/error_number.h"
 #include "runtime/failure/failure.h"
 #include "runtime/files/appended_line.h"
@@ -104,13 +105,12 @@ void RunOutputs::CheckFolder(const OutputRow& row, const Walked& walked) const {
   const std::string owner = OwnerFlags(uid);
   if (walked.folder_missing != 0) {
     Fail(ExitStatus::kPathNotFound, walked.shown, ErrorText(walked.folder_missing),
-         {"to mend: make its folder, for the account the run writes as: install -d " + owner + " " +
-          ShellWord(FolderPath(walked))});
+         {CureText<Cure::kMakeOutputFolder>(owner, ShellWord(FolderPath(walked)))});
   }
   if (walked.exists && S_ISDIR(walked.st.st_mode)) {
     Fail(ExitStatus::kAccessDenied, walked.shown, "is a folder",
-         {"to mend: set " + std::string(row.variable) + " to a file in it, such as " +
-          row.variable + "=" + Absolute(walked.shown) + "/" + row.example});
+         {CureText<Cure::kNameOutputFile>(row.variable,
+                                          Absolute(walked.shown) + "/" + row.example)});
   }
   if (walked.exists || !walked.folder.valid()) return;
   if (RetryInterrupted([&] {
@@ -121,10 +121,8 @@ void RunOutputs::CheckFolder(const OutputRow& row, const Walked& walked) const {
   }
   Fail(ExitStatus::kAccessDenied, walked.shown,
        "a new file is made in its folder, which " + self + " may not write",
-       {"to mend: make the file once, for " + self + ": install " + owner + " -m 0644 /dev/null " +
-        ShellWord(Absolute(walked.shown)) +
-        " (or give the board's files a folder of their own: install -d " + owner + " " +
-        ShellWord(FolderPath(walked) + "/bbs") + ")"});
+       {CureText<Cure::kMakeOutputFileOnce>(self, owner, ShellWord(Absolute(walked.shown)),
+                                            ShellWord(FolderPath(walked) + "/bbs"))});
 }
 
 RunOutputs::RunOutputs(Console& console, const Walker& walker, bool plan_only,

@@ -13,6 +13,7 @@
 #include "ansi/read_screen.h"
 #include "ansi/terminal_view.h"
 #include "runtime/accounts/account_lookup.h"
+#include "runtime/failure/cures.h"
 #include "runtime/failure/failure.h"
 #include "runtime/files/file.h"
 #include "runtime/files/path_walk.h"
@@ -58,12 +59,12 @@ tvx::File OpenScreen(const tvx::Walker& walker, const std::string& name, std::st
     // The cure: a screen that is there, a regular file, or the account
     // that may read it.
     if (!there) {
-      failure.Note("to mend: name a screen that is there, as the folder spells it (ls its folder)");
+      failure.Note(tvx::CureText<tvx::Cure::kNameScreenThere>());
     } else if (failure.number() == tvx::Code(tvx::ExitStatus::kAccessDenied) &&
                S_ISREG(st.st_mode)) {
-      failure.Note("to mend: run tvxshow as " + tvx::AccountName(st.st_uid) + ", whose it is");
+      failure.Note(tvx::CureText<tvx::Cure::kRunViewerAsOwner>(tvx::AccountName(st.st_uid)));
     } else {
-      failure.Note("to mend: name a screen file, a regular file of its bytes");
+      failure.Note(tvx::CureText<tvx::Cure::kNameScreenFile>());
     }
     throw;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/accounts/account_lookup.h"
+#include "runtime/failure/cures.h"
 #include "runtime/kernel/system_calls.h"
 
 namespace tvx {
@@ -88,14 +89,13 @@ std::string CureForMixedBoard(uid_t owner) {
   const std::string path = g_board.path.empty() ? "." : g_board.path;
   if (Sys().fstatat(AT_FDCWD, path.c_str(), &board, 0) != 0 || board.st_uid != 0) return "";
   const std::string account = AccountName(owner);
-  return "to mend: give the whole board to " + account + ", as root: chown -R " + account + ": " +
-         ShellWord(Absolute(path));
+  return CureText<Cure::kGiveBoardWhole>(account, ShellWord(Absolute(path)));
 }
 
 std::string CureForUnwritable(const struct stat& st, const std::string& path,
                               std::string_view program) {
   const std::string word = ShellWord(Absolute(path));
-  if ((st.st_mode & 0222) == 0) return "to mend: chmod u+w " + word;
+  if ((st.st_mode & 0222) == 0) return CureText<Cure::kAddWriteBit>(word);
   const uid_t self = Sys().geteuid();
   // Root's file on root's board, and this run the board's account's: the
   // board is to be its account's, whole.
@@ -103,14 +103,13 @@ std::string CureForUnwritable(const struct stat& st, const std::string& path,
     if (const std::string whole = CureForMixedBoard(self); !whole.empty()) return whole;
   }
   if (st.st_uid != self) {
-    std::string cure = "to mend: chown " + AccountName(self) + ": " + word;
     if (RunAsOwnerWouldDo(st.st_uid)) {
-      cure += ", or run " + std::string(program) + " as " + AccountName(st.st_uid);
+      return CureText<Cure::kChownToRunOrRunAsOwner>(AccountName(self), word, program,
+                                                     AccountName(st.st_uid));
     }
-    return cure;
+    return CureText<Cure::kChownToRun>(AccountName(self), word);
   }
-  return "to mend: let " + AccountName(self) + " write it (ls -l " + word + ", getfacl " + word +
-         ")";
+  return CureText<Cure::kLetRunWrite>(AccountName(self), word);
 }
 
 std::string WhyNotWritable(const struct stat& st, const char* what) {

@@ -1,7 +1,7 @@
 #pragma once
 // Room runtime/failure/: what ends a run, its failure number and exit
-// status, its cause and where it was raised. It includes no other room;
-// every room and program may include it.
+// status, its cause, where it was raised and its cure (cures.h). It
+// includes no other room; every room and program may include it.
 
 // The cause of a run's end, carried to main, which reports it in one place.
 #include <cstdint>

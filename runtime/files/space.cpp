@@ -9,6 +9,7 @@
 
 #include "runtime/accounts/access_messages.h"
 #include "runtime/accounts/account_lookup.h"
+#include "runtime/failure/cures.h"
 #include "runtime/failure/error_number.h"
 #include "runtime/failure/failure.h"
 #include "runtime/kernel/system_calls.h"
@@ -35,8 +36,7 @@ void FailDiskFullAt(const char* call, const std::string& shown, CallSite where) 
   const std::string folder = ShellWord(AbsoluteFolderOf(shown));
   Failure failure(ErrorNumber(ENOSPC), Location::Of(where), shown,
                   std::string(call) + ": " + ErrorText(ENOSPC));
-  failure.Note("to mend: free room on the file system of " + folder + " (df -h " + folder +
-               " shows it), then run again");
+  failure.Note(CureText<Cure::kFreeRoom>(folder));
   throw failure;
 }
 
@@ -47,11 +47,9 @@ void FailDiskFull(const std::string& shown, uint64_t needed, uint64_t free, Call
   if (needed != 0) {
     notes.push_back("the file system of " + folder + " has " + kib(free) + " free for " +
                     AccountName(Sys().geteuid()) + ", and the file needs " + kib(needed));
-    notes.push_back("to mend: free at least " + kib(needed - std::min(needed, free)) +
-                    " there (df -h " + folder + " shows it), then run again");
+    notes.push_back(CureText<Cure::kFreeAtLeast>(kib(needed - std::min(needed, free)), folder));
   } else {
-    notes.push_back("to mend: free room on the file system of " + folder + " (df -h " + folder +
-                    " shows it), then run again");
+    notes.push_back(CureText<Cure::kFreeRoom>(folder));
   }
   FailErrno(ENOSPC, shown, std::move(notes), where);
 }

@@ -7,6 +7,7 @@
 
 #include "runtime/accounts/access_messages.h"
 #include "runtime/accounts/account_lookup.h"
+#include "runtime/failure/cures.h"
 #include "runtime/failure/error_number.h"
 #include "runtime/failure/failure.h"
 #include "runtime/kernel/system_calls.h"
@@ -36,9 +37,7 @@ void StatFolder(const BoardFolder& board, struct stat& st, CallSite where) {
   Fail(ExitStatus::kAccessDenied, folder,
        ErrorText(EACCES) + ": " + AccountName(Sys().geteuid()) + " may not search it (mode " +
            mode + ", " + owner + "'s), on the way to the board",
-       {"to mend: run " + std::string(ProgramName()) + " as " + owner +
-        ", who may, or as root, which becomes the board's owner"},
-       where);
+       {CureText<Cure::kRunAsSearcher>(ProgramName(), owner)}, where);
 }
 
 BoardFolder Open(const std::string& path, Trust trust, CallSite where) {
