@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -12,6 +13,7 @@
 
 #include "generator/output_table.h"
 #include "generator/template_codes.h"
+#include "runtime/failure/cures.h"
 #include "runtime/failure/exit_status.h"
 #include "runtime/process/environment.h"
 #include "tests/support/run_program.h"
@@ -188,6 +190,59 @@ TEST(Documentation, TheOutputsAreTheTableEverywhere) {
     explained.insert((*it)[1].str());
   }
   EXPECT_EQ(explained, rows) << "tvx(1), FIGURES";
+}
+
+// The README's troubleshooting table, row by row: the line a sysop sees
+// and its cause and cure, that cell without its backquotes.
+std::map<std::string, std::string> TroubleshootingRows() {
+  std::map<std::string, std::string> rows;
+  std::istringstream lines(Section(Read("README.md"), "## Troubleshooting", "## "));
+  bool header = true;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("|---")) header = false;
+    if (header || !line.starts_with("| ")) continue;
+    const size_t split = line.find(" | ");
+    std::string cure = line.substr(split + 3, line.rfind(" |") - split - 3);
+    std::erase(cure, '`');
+    rows[line.substr(2, split - 2)] = cure;
+  }
+  return rows;
+}
+
+// Each cure the programs give is on the README's row of the failure it
+// mends, and that row says what the cure does in the cure's own words.
+TEST(Documentation, EachCureIsOnTheRowOfTheFailureItMends) {
+  const std::map<std::string, std::string> rows = TroubleshootingRows();
+  ASSERT_GE(rows.size(), 10u) << "README.md has no troubleshooting table";
+  for (const CureRow& cure : kCures) {
+    const std::string words(cure.words);
+    const auto row = rows.find(std::string(cure.failure));
+    ASSERT_NE(row, rows.end()) << "no README row for \"" << cure.failure << "\", which \"" << words
+                               << "\" mends";
+    EXPECT_NE(words.find(cure.shown), std::string::npos) << words;
+    EXPECT_NE(row->second.find(cure.shown), std::string::npos)
+        << "README's row for " << cure.failure << " does not say \"" << cure.shown << "\" of \""
+        << words << "\"";
+  }
+}
+
+// Each row of the README's troubleshooting table is a failure that a cure
+// of the table mends, or one whose own line says what to do (or that is
+// systemd's): a row of a cure no longer given fails here.
+TEST(Documentation, EachTroubleshootingRowIsAFailureThatACureMends) {
+  const std::set<std::string> cured_by_their_line = {
+      "`unsafe for a run as root: PART belongs to bbs; run tvx as bbs`",
+      "`PART is a link of X's; a run as Y follows only its own links and root's`",
+      "`... is the template itself.  Nothing written.`",
+      "the refreshes on change stopped, the timer still runs",
+  };
+  std::set<std::string> mended;
+  for (const CureRow& cure : kCures) mended.insert(std::string(cure.failure));
+  for (const auto& [line, cure] : TroubleshootingRows()) {
+    EXPECT_TRUE(mended.count(line) + cured_by_their_line.count(line) == 1)
+        << "README's troubleshooting row " << line
+        << " is no failure of the cures' table (or is also one)";
+  }
 }
 
 // One version, upstream's: CMakeLists.txt's project() is what the release

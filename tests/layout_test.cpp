@@ -222,6 +222,23 @@ TEST(Layout, OnlyTestsReplaceTheSystemCallTable) {
   }
 }
 
+// A cure is written once, in the table of the cures, which the README's
+// troubleshooting table is held against: no source of the programs spells
+// one out ("to mend: ..." in a string) on its own.
+TEST(Layout, EveryCureIsARowOfTheCuresTable) {
+  for (const std::string& source : Sources(Rooms())) {
+    if (source == "runtime/failure/cures.h") continue;
+    std::istringstream lines(Read(source));
+    int number = 0;
+    for (std::string line; std::getline(lines, line);) {
+      ++number;
+      if (line.find("//") != std::string::npos) line.erase(line.find("//"));
+      EXPECT_EQ(line.find("\"to mend"), std::string::npos)
+          << source << ":" << number << " writes a cure of its own: " << line;
+    }
+  }
+}
+
 TEST(Layout, EachMainHeaderNamesWhatItsRoomMayInclude) {
   for (const auto& [name, room] : Rooms()) {
     if (!room.main_header.ends_with(".h")) continue;
