@@ -53,22 +53,21 @@ BarHeight BarOf(const HistoryPoint& point, int64_t tallest) {
   return bar;
 }
 
-std::string ChartScreen(const std::vector<HistoryPoint>& all, const HistoryPoint& now, int offset,
-                        std::string_view area_code) {
-  const size_t count = std::min<size_t>(all.size(), kChartColumns);
-  const std::vector<HistoryPoint> points(all.end() - static_cast<long>(count), all.end());
-  int64_t tallest = 0;
-  for (const HistoryPoint& p : points) tallest = std::max<int64_t>(tallest, p.users);
-  const std::string area(area_code);
-  std::string s = "\x1b[0m\x1b[2J\x1b[H";
+namespace {
+
+// The title and the line under it.
+std::string Titles(const std::string& area) {
   const std::string title = "\xDC\xDF\xDC CALLERS OVER TIME \xDC\xDF\xDC";
-  s += kTitle + Centred(1, title, static_cast<int>(title.size()));
   const std::string subtitle =
       "users counted at each run: local (area code " + area + ") and long distance";
-  s += kSubtitle + Centred(2, subtitle, static_cast<int>(subtitle.size()));
-  // The count axis: the tallest at the top, half of it in the middle.
+  return kTitle + Centred(1, title, static_cast<int>(title.size())) + kSubtitle +
+         Centred(2, subtitle, static_cast<int>(subtitle.size()));
+}
+
+// The count axis: the tallest at the top, half of it in the middle.
+std::string Counts(int64_t tallest) {
   const int middle = kBarsTop + (kBarsBottom - kBarsTop + 1) / 2;
-  s += kAxis;
+  std::string s = kAxis;
   for (int row = kBarsTop; row <= kBarsBottom; ++row) {
     std::string label = "     ";
     char mark = kBar;
@@ -81,10 +80,14 @@ std::string ChartScreen(const std::vector<HistoryPoint>& all, const HistoryPoint
     }
     s += At(row, 1) + label + mark;
   }
-  // The bars, row by row, the latest point at the right.
-  const int first_column = kBarsRight - static_cast<int>(points.size()) + 1;
-  std::vector<BarHeight> bars;
-  for (const HistoryPoint& p : points) bars.push_back(BarOf(p, tallest));
+  return s;
+}
+
+// The bars, row by row, from first_column on; a colour is written only
+// where it changes.
+std::string Bars(const std::vector<BarHeight>& bars, int first_column) {
+  if (bars.empty()) return "";
+  std::string s;
   for (int row = kBarsTop; row <= kBarsBottom; ++row) {
     const int lower = (kBarsBottom - row) * 2 + 1;  // the cell's lower half row
     std::string line;
@@ -102,38 +105,44 @@ std::string ChartScreen(const std::vector<HistoryPoint>& all, const HistoryPoint
       }
       line += glyph;
     }
-    if (!points.empty()) s += At(row, first_column) + line;
+    s += At(row, first_column) + line;
   }
-  // The base line, and the dates below it.
-  s += kAxis + At(kBarsBottom + 1, kAxisColumn) + kCorner + std::string(kChartColumns, kLine);
-  if (!points.empty()) {
-    const bool hours = points.back().time - points.front().time < 2 * 86400;
-    auto date = [&](const HistoryPoint& p) {
-      return hours ? DateText(p.time, offset, true).substr(5) : DateText(p.time, offset);
-    };
-    const int width = static_cast<int>(date(points.front()).size());
-    // The last under its column at the right, then two between (each
-    // only under its own column) and the first, each whole and left of
-    // the one after it with a blank between; the first may stand left of
-    // its column, which its tick marks.
-    const size_t last = points.size() - 1;
-    std::vector<size_t> order = {last};
-    for (const size_t i : {points.size() * 2 / 3, points.size() / 3, size_t{0}}) {
-      if (i < order.back()) order.push_back(i);
-    }
-    int limit = kBarsRight + 2;
-    for (const size_t i : order) {
-      const int column = first_column + static_cast<int>(i);
-      const int start =
-          std::min(std::clamp(column - width / 2, kAxisColumn + 1, kBarsRight - width + 1),
-                   limit - width - 1);
-      const bool under = start <= column && column < start + width;
-      if (start < kAxisColumn + 1 || (!under && i != 0)) continue;
-      s += At(kBarsBottom + 1, column) + kTick + At(kBarsBottom + 2, start) + date(points[i]);
-      limit = start;
-    }
+  return s;
+}
+
+// The base line, and the dates below it: the last under its column at the
+// right, then two between (each only under its own column) and the first,
+// each whole and left of the one after it with a blank between; the first
+// may stand left of its column, which its tick marks.
+std::string Dates(const std::vector<HistoryPoint>& points, int offset, int first_column) {
+  std::string s =
+      kAxis + At(kBarsBottom + 1, kAxisColumn) + kCorner + std::string(kChartColumns, kLine);
+  if (points.empty()) return s;
+  const bool hours = points.back().time - points.front().time < 2 * 86400;
+  auto date = [&](const HistoryPoint& p) {
+    return hours ? DateText(p.time, offset, true).substr(5) : DateText(p.time, offset);
+  };
+  const int width = static_cast<int>(date(points.front()).size());
+  const size_t last = points.size() - 1;
+  std::vector<size_t> order = {last};
+  for (const size_t i : {points.size() * 2 / 3, points.size() / 3, size_t{0}}) {
+    if (i < order.back()) order.push_back(i);
   }
-  // The legend: this run's figures.
+  int limit = kBarsRight + 2;
+  for (const size_t i : order) {
+    const int column = first_column + static_cast<int>(i);
+    const int start = std::min(
+        std::clamp(column - width / 2, kAxisColumn + 1, kBarsRight - width + 1), limit - width - 1);
+    const bool under = start <= column && column < start + width;
+    if (start < kAxisColumn + 1 || (!under && i != 0)) continue;
+    s += At(kBarsBottom + 1, column) + kTick + At(kBarsBottom + 2, start) + date(points[i]);
+    limit = start;
+  }
+  return s;
+}
+
+// The legend: this run's figures.
+std::string Figures(const HistoryPoint& now, const std::string& area) {
   const std::string local = "local (" + area + "): ";
   const std::string distant = "long distance: ";
   const std::string users = std::to_string(now.users) + " users";
@@ -144,11 +153,26 @@ std::string ChartScreen(const std::vector<HistoryPoint>& all, const HistoryPoint
   const int legend_width =
       static_cast<int>(2 + local.size() + local_figures.size() + 3 + 2 + distant.size() +
                        distant_figures.size() + 3 + users.size());
-  s += kLocal + Centred(kBarsBottom + 4, std::string(1, kFull) + " ", legend_width) + kAxis +
-       local + kFigure + local_figures + kDistant + "   " + kFull + " " + kAxis + distant +
-       kFigure + distant_figures + kTitle + "   " + users;
-  s += "\x1b[0m\x1a";
-  return s;
+  return kLocal + Centred(kBarsBottom + 4, std::string(1, kFull) + " ", legend_width) + kAxis +
+         local + kFigure + local_figures + kDistant + "   " + kFull + " " + kAxis + distant +
+         kFigure + distant_figures + kTitle + "   " + users;
+}
+
+}  // namespace
+
+std::string ChartScreen(const std::vector<HistoryPoint>& all, const HistoryPoint& now, int offset,
+                        std::string_view area_code) {
+  const size_t count = std::min<size_t>(all.size(), kChartColumns);
+  const std::vector<HistoryPoint> points(all.end() - static_cast<long>(count), all.end());
+  int64_t tallest = 0;
+  for (const HistoryPoint& p : points) tallest = std::max<int64_t>(tallest, p.users);
+  std::vector<BarHeight> bars;
+  for (const HistoryPoint& p : points) bars.push_back(BarOf(p, tallest));
+  // The latest point at the right.
+  const int first_column = kBarsRight - static_cast<int>(points.size()) + 1;
+  const std::string area(area_code);
+  return "\x1b[0m\x1b[2J\x1b[H" + Titles(area) + Counts(tallest) + Bars(bars, first_column) +
+         Dates(points, offset, first_column) + Figures(now, area) + "\x1b[0m\x1a";
 }
 
 }  // namespace tvx

@@ -53,26 +53,42 @@ std::string Number(double value) {
   return text;
 }
 
-}  // namespace
-
-std::string ChartSvg(const std::vector<HistoryPoint>& points, int64_t end, int offset,
-                     std::string_view area_code) {
-  const int64_t first = points.empty() ? end : std::min(points.front().time, end);
-  // A span of nothing still has a width: an hour around it.
-  const int64_t from = end > first ? first : first - 1800;
-  const int64_t to = end > first ? end : end + 1800;
-  int64_t tallest = 0;
-  for (const HistoryPoint& p : points) tallest = std::max<int64_t>(tallest, p.users);
-  const CountAxis counts = ChooseCountAxis(tallest);
-  auto x = [&](int64_t time) {
+// Where a time and a count fall on the plot: the span from first to end
+// across, the count axis from 0 up.
+struct Plot {
+  int64_t from = 0, to = 0;
+  CountAxis counts;
+  double x(int64_t time) const {
     return kPlotLeft + static_cast<double>(time - from) * (kPlotRight - kPlotLeft) /
                            static_cast<double>(to - from);
-  };
-  auto y = [&](int64_t count) {
+  }
+  double y(int64_t count) const {
     return kPlotBottom - static_cast<double>(count) * (kPlotBottom - kPlotTop) /
                              static_cast<double>(counts.top());
-  };
-  const std::string area = XmlText(area_code);
+  }
+};
+
+Plot PlotOf(const std::vector<HistoryPoint>& points, int64_t end) {
+  const int64_t first = points.empty() ? end : std::min(points.front().time, end);
+  int64_t tallest = 0;
+  for (const HistoryPoint& p : points) tallest = std::max<int64_t>(tallest, p.users);
+  // A span of nothing still has a width: an hour around it.
+  return {end > first ? first : first - 1800, end > first ? end : end + 1800,
+          ChooseCountAxis(tallest)};
+}
+
+// The three series, in the order they are drawn: the last on top.
+struct Series {
+  const char* name;
+  const char* colour;
+  int32_t HistoryPoint::*figure;
+};
+constexpr Series kSeries[] = {{"distant", kDistantColour, &HistoryPoint::distant},
+                              {"local", kLocalColour, &HistoryPoint::local},
+                              {"users", kUsersColour, &HistoryPoint::users}};
+
+// The document's start: its size, title, description and background.
+std::string Opening(const std::vector<HistoryPoint>& points, int offset, const std::string& area) {
   std::string svg =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
@@ -86,60 +102,70 @@ std::string ChartSvg(const std::vector<HistoryPoint>& points, int64_t end, int o
                       : " from " + DateText(points.front().time, offset, true) + " to " +
                             DateText(points.back().time, offset, true)) +
       ": all users, the local ones (area code " + area + ") and the long-distance ones.</desc>\n";
-  svg += "<rect width=\"100%\" height=\"100%\" fill=\"#000000\"/>\n";
-  // The count axis: its grid lines and labels.
-  svg += "<g class=\"counts\" stroke=\"#555555\" fill=\"#aaaaaa\">\n";
-  for (int line = 0; line <= counts.lines; ++line) {
-    const int64_t count = counts.step * line;
-    const std::string at = Number(y(count));
+  return svg + "<rect width=\"100%\" height=\"100%\" fill=\"#000000\"/>\n";
+}
+
+// The count axis: its grid lines and labels.
+std::string CountLines(const Plot& plot) {
+  std::string svg = "<g class=\"counts\" stroke=\"#555555\" fill=\"#aaaaaa\">\n";
+  for (int line = 0; line <= plot.counts.lines; ++line) {
+    const int64_t count = plot.counts.step * line;
+    const std::string at = Number(plot.y(count));
     svg += "<line x1=\"" + std::to_string(kPlotLeft) + "\" y1=\"" + at + "\" x2=\"" +
            std::to_string(kPlotRight) + "\" y2=\"" + at + "\"/>";
-    svg += "<text x=\"" + std::to_string(kPlotLeft - 6) + "\" y=\"" + Number(y(count) + 4) +
+    svg += "<text x=\"" + std::to_string(kPlotLeft - 6) + "\" y=\"" + Number(plot.y(count) + 4) +
            "\" text-anchor=\"end\" stroke=\"none\">" + std::to_string(count) + "</text>\n";
   }
-  svg += "</g>\n";
-  // The time axis: a tick and a date at each round step.
-  svg += "<g class=\"times\" stroke=\"#555555\" fill=\"#aaaaaa\">\n";
-  for (const TimeTick& tick : ChooseTimeTicks(from, to, offset)) {
-    const std::string at = Number(x(tick.time));
+  return svg + "</g>\n";
+}
+
+// The time axis: a tick and a date at each round step.
+std::string TimeTicks(const Plot& plot, int offset) {
+  std::string svg = "<g class=\"times\" stroke=\"#555555\" fill=\"#aaaaaa\">\n";
+  for (const TimeTick& tick : ChooseTimeTicks(plot.from, plot.to, offset)) {
+    const std::string at = Number(plot.x(tick.time));
     svg += "<line x1=\"" + at + "\" y1=\"" + std::to_string(kPlotTop) + "\" x2=\"" + at +
            "\" y2=\"" + std::to_string(kPlotBottom + 5) + "\"/>";
     svg += "<text x=\"" + at + "\" y=\"" + std::to_string(kPlotBottom + 20) +
            "\" text-anchor=\"middle\" stroke=\"none\">" + XmlText(tick.label) + "</text>\n";
   }
-  svg += "</g>\n";
-  // The three series, each one polyline.
-  const struct {
-    const char* name;
-    const char* colour;
-    int32_t HistoryPoint::*figure;
-  } series[] = {{"distant", kDistantColour, &HistoryPoint::distant},
-                {"local", kLocalColour, &HistoryPoint::local},
-                {"users", kUsersColour, &HistoryPoint::users}};
-  for (const auto& s : series) {
+  return svg + "</g>\n";
+}
+
+// Each series as one polyline.
+std::string Lines(const std::vector<HistoryPoint>& points, const Plot& plot) {
+  std::string svg;
+  for (const Series& s : kSeries) {
     svg += "<polyline class=\"" + std::string(s.name) + "\" fill=\"none\" stroke=\"" + s.colour +
            "\" stroke-width=\"2\" points=\"";
     for (size_t i = 0; i < points.size(); ++i) {
       if (i > 0) svg += ' ';
-      svg += Number(x(points[i].time)) + "," + Number(y(points[i].*s.figure));
+      svg += Number(plot.x(points[i].time)) + "," + Number(plot.y(points[i].*s.figure));
     }
     svg += "\"/>\n";
   }
-  // Each point: its three marks and its figures, as the history line has them.
-  svg += "<g class=\"points\">\n";
+  return svg;
+}
+
+// Each point: its three marks and its figures, as the history line has them.
+std::string Marks(const std::vector<HistoryPoint>& points, const Plot& plot) {
+  std::string svg = "<g class=\"points\">\n";
   for (const HistoryPoint& p : points) {
     svg += "<g><title>" + XmlText(p.Stamp()) + ": " + std::to_string(p.users) + " users, " +
            std::to_string(p.local) + " local (" + std::to_string(p.local_percent) + "%), " +
            std::to_string(p.distant) + " long distance (" + std::to_string(p.distant_percent) +
            "%)</title>";
-    for (const auto& s : series) {
-      svg += "<circle class=\"" + std::string(s.name) + "\" cx=\"" + Number(x(p.time)) +
-             "\" cy=\"" + Number(y(p.*s.figure)) + "\" r=\"3\" fill=\"" + s.colour + "\"/>";
+    for (const Series& s : kSeries) {
+      svg += "<circle class=\"" + std::string(s.name) + "\" cx=\"" + Number(plot.x(p.time)) +
+             "\" cy=\"" + Number(plot.y(p.*s.figure)) + "\" r=\"3\" fill=\"" + s.colour + "\"/>";
     }
     svg += "</g>\n";
   }
-  svg += "</g>\n";
-  // The legend, above the chart.
+  return svg + "</g>\n";
+}
+
+// The legend, above the chart.
+std::string Legend(const std::string& area) {
   const struct {
     const char* colour;
     std::string text;
@@ -147,15 +173,24 @@ std::string ChartSvg(const std::vector<HistoryPoint>& points, int64_t end, int o
                 {kLocalColour, "local (area code " + area + ")"},
                 {kDistantColour, "long distance"}};
   int left = kPlotLeft;
-  svg += "<g class=\"legend\">\n";
+  std::string svg = "<g class=\"legend\">\n";
   for (const auto& item : legend) {
     svg += "<rect x=\"" + std::to_string(left) + "\" y=\"22\" width=\"14\" height=\"4\" fill=\"" +
            item.colour + "\"/><text x=\"" + std::to_string(left + 20) +
            "\" y=\"28\" fill=\"#aaaaaa\">" + item.text + "</text>\n";
     left += 40 + static_cast<int>(item.text.size()) * 8;
   }
-  svg += "</g>\n</svg>\n";
-  return svg;
+  return svg + "</g>\n";
+}
+
+}  // namespace
+
+std::string ChartSvg(const std::vector<HistoryPoint>& points, int64_t end, int offset,
+                     std::string_view area_code) {
+  const Plot plot = PlotOf(points, end);
+  const std::string area = XmlText(area_code);
+  return Opening(points, offset, area) + CountLines(plot) + TimeTicks(plot, offset) +
+         Lines(points, plot) + Marks(points, plot) + Legend(area) + "</svg>\n";
 }
 
 }  // namespace tvx
