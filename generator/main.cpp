@@ -62,32 +62,55 @@ const char kHelp[] =
     "\n"
     "Manual: man tvx (" TVX_MAN_DIR "/tvx.1.gz)\n";
 
+// The options that are tvx's own, taken out of argv; the rest stays, for
+// the common command line.
+struct Options {
+  tvx::RunMode mode = tvx::RunMode::kWrite;
+  bool quiet = false;
+  std::vector<char*> rest;
+};
+
+Options TakeOwnOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view argument = i > 0 ? argv[i] : "";
+    if (argument == "--check") {
+      options.mode = tvx::RunMode::kCheck;
+    } else if (argument == "-q" || argument == "--quiet") {
+      options.quiet = true;
+    } else {
+      options.rest.push_back(argv[i]);
+    }
+  }
+  options.rest.push_back(nullptr);
+  return options;
+}
+
+// Run as root: first become the account that owns the board. A board
+// folder that fails still gets the banner first, as the run's own lines do.
+tvx::BoardFolder OpenBoardAfterBanner(tvx::Console& console, tvx::HostPaths& paths) {
+  try {
+    return tvx::OpenBoardFolder(paths.BbsFolder());
+  } catch (const tvx::Failure&) {
+    console.SetTextColor(15);
+    console.WriteLine(tvx::kBanner);
+    throw;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   tvx::SetProgramName("tvx");
-  // --check is this program's own; the rest is the common command line.
-  tvx::RunMode mode = tvx::RunMode::kWrite;
-  bool quiet = false;
-  std::vector<char*> rest;
-  for (int i = 0; i < argc; ++i) {
-    const std::string_view argument = i > 0 ? argv[i] : "";
-    if (argument == "--check") {
-      mode = tvx::RunMode::kCheck;
-    } else if (argument == "-q" || argument == "--quiet") {
-      quiet = true;
-    } else {
-      rest.push_back(argv[i]);
-    }
-  }
-  rest.push_back(nullptr);
-  if (const int status = tvx::AnswerInfoArguments(static_cast<int>(rest.size()) - 1, rest.data(),
-                                                  "tvx " TVX_VERSION, kHelp, kUsage);
+  Options options = TakeOwnOptions(argc, argv);
+  if (const int status =
+          tvx::AnswerInfoArguments(static_cast<int>(options.rest.size()) - 1, options.rest.data(),
+                                   "tvx " TVX_VERSION, kHelp, kUsage);
       status >= 0) {
     return status;
   }
   tvx::StartProgram("tvx");
-  if (quiet) tvx::HoldOutput();
+  if (options.quiet) tvx::HoldOutput();
   tvx::LineTerminal terminal = tvx::LineTerminal::ForProcess();
   tvx::Console console(terminal);
   console.Open();
@@ -102,20 +125,11 @@ int main(int argc, char** argv) {
         }
         tvx::RefuseJoinedBbsDir(console, bbs_dir ? bbs_dir : "");
         tvx::HostPaths paths(bbs_dir ? bbs_dir : "");
-        // Run as root: first become the account that owns the board; then
-        // keep no capability a parent handed over.
-        tvx::BoardFolder board;
-        try {
-          board = tvx::OpenBoardFolder(paths.BbsFolder());
-        } catch (const tvx::Failure&) {
-          // Before the run's own first line: the banner still comes first.
-          console.SetTextColor(15);
-          console.WriteLine(tvx::kBanner);
-          throw;
-        }
+        tvx::BoardFolder board = OpenBoardAfterBanner(console, paths);
+        // Keep no capability a parent handed over.
         tvx::SettleCapabilities();
         const tvx::FigureFiles figures = tvx::FigureFilesFromEnvironment();
-        tvx::StatisticsRun(console, paths, std::move(board), mode, figures);
+        tvx::StatisticsRun(console, paths, std::move(board), options.mode, figures);
       },
       [&] { console.Flush(); });
 }
