@@ -202,25 +202,21 @@ void SaveWhereTheNameLeads(const Walker& walker, File& file, const struct stat& 
   current.Close();
 }
 
-}  // namespace
-
-void ConfiguratorRun(Console& console, const std::function<void()>& on_loaded, Trust trust) {
-  const Walker walker(trust);
-  struct stat read {};
-  File file = OpenConfig(walker, read);
-  ConfigRecord config;
+// TVX.CFG's record; one cut short is mended by the package's default,
+// which is whole.
+ConfigRecord ReadSettings(File& file) {
   try {
-    config = ReadConfig(file);
+    return ReadConfig(file);
   } catch (Failure& failure) {
-    // A TVX.CFG cut short: the package's default, copied over it, is whole.
     if (failure.number() == Code(ExitStatus::kShortRecord)) {
       failure.Note(CureText<Cure::kCopyDefaultSettingsOver>(TVX_DATA_DIR, ShellWord(file.name())));
     }
     throw;
   }
-  const ConfigRecord loaded = config;
-  if (on_loaded) on_loaded();
+}
 
+// The menu, until Quit: each choice edits config in place.
+void EditSettings(Console& console, ConfigRecord& config) {
   std::string notice;
   for (int16_t choice = 0; choice != kQuit;) {
     DrawScreen(console);
@@ -251,7 +247,18 @@ void ConfiguratorRun(Console& console, const std::function<void()>& on_loaded, T
         break;
     }
   }
+}
 
+}  // namespace
+
+void ConfiguratorRun(Console& console, const std::function<void()>& on_loaded, Trust trust) {
+  const Walker walker(trust);
+  struct stat read {};
+  File file = OpenConfig(walker, read);
+  const ConfigRecord loaded = ReadSettings(file);
+  if (on_loaded) on_loaded();
+  ConfigRecord config = loaded;
+  EditSettings(console, config);
   console.WriteLine("Quiting...");
   console.Flush();
   if (!SameConfig(loaded, config)) SaveWhereTheNameLeads(walker, file, read, loaded, config);
