@@ -409,6 +409,69 @@ bool ReplacementFile::CopyAttributes(CallSite where) {
   return true;
 }
 
+// A new file under name, this run's to remove from here on; false when the
+// name is taken and another may be tried.
+bool ReplacementFile::OpenTemporary(const std::string& name, bool may_retry, CallSite where) {
+  TerminationBlock block;
+  const int fd = RetryInterrupted([&] {
+    return Sys().openat(folder_.get(), name.c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  });
+  if (fd < 0) {
+    const int err = errno;
+    if (err == EEXIST && may_retry) return false;
+    FailAsCreating(err, where);
+  }
+  temporary_ = FolderOf(target_) + name;
+  file_ = File(fd, target_);
+  pending_.name = name;
+  pending_.active = true;
+  pending_.slot = AddPendingFile(folder_.get(), name.c_str());
+  return true;
+}
+
+// Whether the new file is still this run's under its name, locked, and
+// made as it was created. Only this account may open it (0600); the one
+// other holder can be a run's clean-up, which is about to remove it, or
+// has already taken it before it was locked: then a new name.
+bool ReplacementFile::HoldsTemporary(const std::string& name, struct stat& made,
+                                     CallSite where) const {
+  const int fd = file_.fd();
+  const bool locked = RetryInterrupted([&] { return Sys().flock(fd, LOCK_EX | LOCK_NB); }) == 0;
+  if (!locked && errno != EWOULDBLOCK) FailErrno(errno, temporary_.c_str(), where);
+  if (!locked) return false;
+  struct stat by_name {};
+  if (RetryInterrupted([&] { return Sys().fstat(fd, &made); }) != 0) {
+    FailErrno(errno, target_.c_str(), where);
+  }
+  if (RetryInterrupted([&] {
+        return Sys().fstatat(folder_.get(), name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW);
+      }) != 0 &&
+      errno != ENOENT) {
+    FailErrno(errno, temporary_.c_str(), where);
+  }
+  return SameInode(by_name, made);
+}
+
+// The new file given the old one's owner, group and mode; for a new
+// screen the usual mode under the umask.
+void ReplacementFile::TakeOwnerAndMode(const struct stat* old, const struct stat& made,
+                                       CallSite where) {
+  if (old != nullptr && (made.st_uid != old->st_uid || made.st_gid != old->st_gid)) {
+    // Root keeps the board account's screen the board account's; others
+    // may not give a file away, and keep what they may.
+    if (RetryInterrupted([&] { return Sys().fchown(file_.fd(), old->st_uid, old->st_gid); }) != 0 &&
+        errno != EPERM) {
+      FailCall("fchown", errno, target_, where);
+    }
+  }
+  // After fchown, which may clear the set-id bits.
+  const mode_t mode = old != nullptr ? (old->st_mode & 07777) : (0666 & ~CurrentUmask());
+  if (RetryInterrupted([&] { return Sys().fchmod(file_.fd(), mode); }) != 0) {
+    FailCall("fchmod", errno, target_, where);
+  }
+}
+
 bool ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
   if (!folder_.valid()) Fail(ExitStatus::kPathNotFound, target_, ErrorText(ENOENT), where);
   RemoveLeftoverTemporaries(folder_.get(), in_use_);
@@ -418,62 +481,13 @@ bool ReplacementFile::CreateTemporary(const struct stat* old, CallSite where) {
     // Short whatever the screen is called, so that a name near the file
     // system's limit still leaves room for it.
     const std::string name = TemporaryName();
-    int fd = -1;
-    {
-      TerminationBlock block;
-      fd = RetryInterrupted([&] {
-        return Sys().openat(folder_.get(), name.c_str(),
-                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-      });
-      if (fd < 0) {
-        const int err = errno;
-        if (err == EEXIST && tries < kMaxTries) continue;
-        FailAsCreating(err, where);
-      }
-      temporary_ = FolderOf(target_) + name;
-      file_ = File(fd, target_);
-      pending_.name = name;
-      pending_.active = true;
-      pending_.slot = AddPendingFile(folder_.get(), name.c_str());
-    }
-    // Only this account may open the new file (0600); the one other holder
-    // can be a run's clean-up, which is about to remove it: then a new name.
-    const bool locked = RetryInterrupted([&] { return Sys().flock(fd, LOCK_EX | LOCK_NB); }) == 0;
-    if (!locked && errno != EWOULDBLOCK) FailErrno(errno, temporary_.c_str(), where);
-    // Another run's clean-up may also have taken the file before it was
-    // locked; then the name is no longer this run's to remove.
-    if (locked) {
-      struct stat by_name {};
-      if (RetryInterrupted([&] { return Sys().fstat(fd, &made); }) != 0) {
-        FailErrno(errno, target_.c_str(), where);
-      }
-      if (RetryInterrupted([&] {
-            return Sys().fstatat(folder_.get(), name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW);
-          }) != 0 &&
-          errno != ENOENT) {
-        FailErrno(errno, temporary_.c_str(), where);
-      }
-      if (SameInode(by_name, made)) break;
-    }
+    if (!OpenTemporary(name, tries < kMaxTries, where)) continue;
+    if (HoldsTemporary(name, made, where)) break;
     pending_.active = false;
     DropPendingFile(pending_.slot);
     file_ = File();
   }
-  if (old != nullptr && (made.st_uid != old->st_uid || made.st_gid != old->st_gid)) {
-    // Root keeps the board account's screen the board account's; others
-    // may not give a file away, and keep what they may.
-    if (RetryInterrupted([&] { return Sys().fchown(file_.fd(), old->st_uid, old->st_gid); }) != 0 &&
-        errno != EPERM) {
-      FailCall("fchown", errno, target_, where);
-    }
-  }
-  // The temporary file starts private (0600); give it the screen's mode, or
-  // for a new screen the usual one under the umask. After fchown, which may
-  // clear the set-id bits.
-  const mode_t mode = old != nullptr ? (old->st_mode & 07777) : (0666 & ~CurrentUmask());
-  if (RetryInterrupted([&] { return Sys().fchmod(file_.fd(), mode); }) != 0) {
-    FailCall("fchmod", errno, target_, where);
-  }
+  TakeOwnerAndMode(old, made, where);
   return old == nullptr || CopyAttributes(where);
 }
 

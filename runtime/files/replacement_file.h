@@ -165,6 +165,9 @@ class ReplacementFile {
   std::string PrivilegedAttribute(int fd, CallSite where);
   // False when an attribute of old could not be carried over.
   bool CreateTemporary(const struct stat* old, CallSite where);
+  bool OpenTemporary(const std::string& name, bool may_retry, CallSite where);
+  bool HoldsTemporary(const std::string& name, struct stat& made, CallSite where) const;
+  void TakeOwnerAndMode(const struct stat* old, const struct stat& made, CallSite where);
   bool CopyAttributes(CallSite where);
 
   Descriptor folder_;   // where the screen is; declared first, closed last
