@@ -64,55 +64,61 @@ void KeyDecoder::FinishCsi(uint8_t final_byte, std::deque<KeyEvent>& out) {
   if (code != 0) Scan(code, out);
 }
 
-void KeyDecoder::Feed(uint8_t byte, std::deque<KeyEvent>& out) {
-  switch (state_) {
-    case State::kEscape:
-      if (byte == '[') {
-        state_ = State::kCsi;
-        params_.clear();
-        return;
-      }
-      if (byte == 'O') {
-        state_ = State::kSs3;
-        return;
-      }
-      // Esc and another key: Alt held down. The Esc counts on its own.
-      state_ = State::kGround;
-      out.push_back({kEsc, 0});
-      break;  // and the byte is read as a key of its own
-    case State::kCsi:
-      if (byte >= 0x20 && byte <= 0x3F) {
-        if (params_.size() < 16) params_ += static_cast<char>(byte);
-        return;
-      }
-      state_ = State::kGround;
-      if (byte >= 0x40 && byte <= 0x7E) {
-        FinishCsi(byte, out);
-        return;
-      }
-      break;  // a broken sequence: the byte is read as a key
-    case State::kSs3:
-      state_ = State::kGround;
-      if (const uint8_t code = CursorScan(byte)) Scan(code, out);
-      return;
-    case State::kUtf8:
-      if ((byte & 0xC0) == 0x80) {
-        code_point_ = (code_point_ << 6) | (byte & 0x3F);
-        if (--utf8_left_ == 0) {
-          state_ = State::kGround;
-          // An overlong form (DEL as E0 81 BF, say) is no character.
-          if (code_point_ >= utf8_minimum_) {
-            if (const uint8_t c = UnicodeToCp437(code_point_)) out.push_back({c, 0});
-          }
-        }
-        return;
-      }
-      state_ = State::kGround;  // a broken character is dropped
-      break;
-    case State::kGround:
-      break;
+// Each state's reading of a byte: true when the state took it; false when
+// the state has ended and the byte is read in the ground state, as a key
+// of its own.
+bool KeyDecoder::InEscape(uint8_t byte, std::deque<KeyEvent>& out) {
+  if (byte == '[') {
+    state_ = State::kCsi;
+    params_.clear();
+    return true;
   }
+  if (byte == 'O') {
+    state_ = State::kSs3;
+    return true;
+  }
+  // Esc and another key: Alt held down. The Esc counts on its own.
+  state_ = State::kGround;
+  out.push_back({kEsc, 0});
+  return false;
+}
 
+bool KeyDecoder::InCsi(uint8_t byte, std::deque<KeyEvent>& out) {
+  if (byte >= 0x20 && byte <= 0x3F) {
+    if (params_.size() < 16) params_ += static_cast<char>(byte);
+    return true;
+  }
+  state_ = State::kGround;
+  if (byte >= 0x40 && byte <= 0x7E) {
+    FinishCsi(byte, out);
+    return true;
+  }
+  return false;  // a broken sequence
+}
+
+bool KeyDecoder::InSs3(uint8_t byte, std::deque<KeyEvent>& out) {
+  state_ = State::kGround;
+  if (const uint8_t code = CursorScan(byte)) Scan(code, out);
+  return true;
+}
+
+bool KeyDecoder::InUtf8(uint8_t byte, std::deque<KeyEvent>& out) {
+  if ((byte & 0xC0) != 0x80) {
+    state_ = State::kGround;  // a broken character is dropped
+    return false;
+  }
+  code_point_ = (code_point_ << 6) | (byte & 0x3F);
+  if (--utf8_left_ == 0) {
+    state_ = State::kGround;
+    // An overlong form (DEL as E0 81 BF, say) is no character.
+    if (code_point_ >= utf8_minimum_) {
+      if (const uint8_t c = UnicodeToCp437(code_point_)) out.push_back({c, 0});
+    }
+  }
+  return true;
+}
+
+bool KeyDecoder::InGround(uint8_t byte, std::deque<KeyEvent>& out) {
   if (byte == kEsc) {
     state_ = State::kEscape;
   } else if (byte == 0x7F || byte == 0x08) {
@@ -125,6 +131,15 @@ void KeyDecoder::Feed(uint8_t byte, std::deque<KeyEvent>& out) {
   } else if (byte != 0 && byte < 0x80) {
     out.push_back({byte, 0});  // a NUL (Ctrl-Space) would read as a key without a scan code
   }
+  return true;
+}
+
+void KeyDecoder::Feed(uint8_t byte, std::deque<KeyEvent>& out) {
+  // In the order of State.
+  static constexpr bool (KeyDecoder::*kReaders[])(uint8_t, std::deque<KeyEvent>&) = {
+      &KeyDecoder::InGround, &KeyDecoder::InEscape, &KeyDecoder::InCsi, &KeyDecoder::InSs3,
+      &KeyDecoder::InUtf8};
+  if (!(this->*kReaders[static_cast<int>(state_)])(byte, out)) InGround(byte, out);
 }
 
 void KeyDecoder::Timeout(std::deque<KeyEvent>& out) {

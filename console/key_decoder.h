@@ -30,6 +30,11 @@ class KeyDecoder {
 
  private:
   enum class State { kGround, kEscape, kCsi, kSs3, kUtf8 };
+  bool InGround(uint8_t byte, std::deque<KeyEvent>& out);
+  bool InEscape(uint8_t byte, std::deque<KeyEvent>& out);
+  bool InCsi(uint8_t byte, std::deque<KeyEvent>& out);
+  bool InSs3(uint8_t byte, std::deque<KeyEvent>& out);
+  bool InUtf8(uint8_t byte, std::deque<KeyEvent>& out);
   void FinishCsi(uint8_t final_byte, std::deque<KeyEvent>& out);
   static void Scan(uint8_t code, std::deque<KeyEvent>& out) { out.push_back({0, code}); }
 
