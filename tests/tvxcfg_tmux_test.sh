@@ -43,8 +43,10 @@ bar_on() {  # bar_on ROW LABEL: the entry on ROW under the bar, in reverse video
   colours | sed -n "$1p" | grep -qE $'\e\\[(0;)?7m(\e\\[[0-9;]*m)*'"$2"
 }
 bar_on_first() { bar_on 3 "Set back to default"; }
+# The modes stty prints after the exit line, which may show before them.
+modes_shown() { screen | grep -qE "(^| )-?icanon( |$)"; }
 sane_after_exit() {
-  wait_for "EXIT=" && local modes && modes=$(screen | grep -E "(^| )-?icanon( |$)") &&
+  eventually modes_shown && local modes && modes=$(screen | grep -E "(^| )-?icanon( |$)") &&
     for m in icanon echo isig opost; do grep -qE "(^| )$m( |$)" <<<"$modes" || return 1; done &&
     [ "$(tm display -p -t s '#{cursor_flag}')" = 1 ]
 }
