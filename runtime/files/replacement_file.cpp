@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -10,16 +9,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <stdexcept>
 
 #include "runtime/accounts/access_messages.h"
 #include "runtime/failure/error_number.h"
 #include "runtime/failure/failure.h"
 #include "runtime/files/bounded_lock.h"
-#include "runtime/files/folder_listing.h"
 #include "runtime/files/hard_link_rule.h"
 #include "runtime/files/space.h"
+#include "runtime/files/temporary_files.h"
 #include "runtime/kernel/system_calls.h"
 #include "runtime/output/diagnostics.h"
 
@@ -30,14 +28,6 @@ constexpr int kMaxTries = 100;  // names taken by other files, then EEXIST
 
 bool SameInode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Whether the name in folder still leads to the open file.
-bool NameLeadsTo(int folder, const char* name, int fd) {
-  struct stat by_name {};
-  struct stat by_fd {};
-  return Sys().fstatat(folder, name, &by_name, AT_SYMLINK_NOFOLLOW) == 0 &&
-         Sys().fstat(fd, &by_fd) == 0 && SameInode(by_name, by_fd);
 }
 
 mode_t CurrentUmask() {
@@ -51,59 +41,7 @@ std::string FolderOf(const std::string& shown) {
   return slash == std::string::npos ? std::string() : shown.substr(0, slash + 1);
 }
 
-// Whether name (without folder) is one of this program's temporary names.
-bool IsTemporaryName(std::string_view name) {
-  if (!name.starts_with(kTemporaryPrefix) || name.size() != kTemporaryNameLength) return false;
-  for (const char c : name.substr(sizeof kTemporaryPrefix - 1)) {
-    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (!alnum) return false;
-  }
-  return true;
-}
-
-// A fresh temporary name: the prefix and six random letters and digits.
-std::string TemporaryName() {
-  static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char random[6] = {};
-  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
-    // No entropy yet (early boot): the clock and the process will do, as
-    // the name need only be unused, which O_EXCL checks.
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    uint64_t x = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(::getpid()) << 32);
-    for (unsigned char& r : random)
-      r = static_cast<unsigned char>((x = x * 6364136223846793005u + 1) >> 56);
-  }
-  std::string name = kTemporaryPrefix;
-  for (const unsigned char r : random) name += kChars[r % (sizeof kChars - 1)];
-  return name;
-}
-
 }  // namespace
-
-void RemoveLeftoverTemporaries(int folder, const std::vector<File::Identity>& keep) {
-  const Descriptor list_fd(Sys().openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-  if (!list_fd.valid()) return;
-  FolderListing listing(list_fd.get());
-  for (std::string_view entry; listing.Next(entry);) {
-    if (!IsTemporaryName(entry)) continue;
-    const std::string held(entry);  // the buffer is the listing's
-    const char* name = held.c_str();
-    const int fd = Sys().openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-    if (fd < 0) continue;
-    struct stat st {};
-    // A run that is writing it holds the lock; a killed run holds none.
-    const auto kept = [&] {
-      return std::find(keep.begin(), keep.end(), File::Identity{st.st_dev, st.st_ino}) !=
-             keep.end();
-    };
-    if (Sys().fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !kept() &&
-        Sys().flock(fd, LOCK_EX | LOCK_NB) == 0 && NameLeadsTo(folder, name, fd)) {
-      Sys().unlinkat(folder, name, 0);
-    }
-    Sys().close(fd);
-  }
-}
 
 ReplacementFile::ReplacementFile(const std::string& path, std::vector<File::Identity> in_use,
                                  CallSite where)

@@ -42,13 +42,6 @@
 
 namespace tvx {
 
-// The temporary files of a replacement are named this prefix and six
-// random characters, in the folder of the file they replace: 15 characters,
-// more than any name a setting can hold (12), so that no screen or template
-// is ever taken for one.
-inline constexpr char kTemporaryPrefix[] = ".tvx-new-";
-inline constexpr size_t kTemporaryNameLength = sizeof kTemporaryPrefix - 1 + 6;
-
 class ReplacementFile {
  public:
   // Where a replacement is: made and checked (planned); Begin called, bytes
@@ -192,11 +185,5 @@ class ReplacementFile {
   Pending pending_;                          // declared before file_: the file is closed first
   File file_;
 };
-
-// Removes the temporary files in folder (a descriptor) that runs killed
-// outright left behind: those of this program's names that no running
-// program holds locked. Best effort: what cannot be read is left. Never
-// one of keep.
-void RemoveLeftoverTemporaries(int folder, const std::vector<File::Identity>& keep = {});
 
 }  // namespace tvx
