@@ -135,11 +135,24 @@ bool KeyDecoder::InGround(uint8_t byte, std::deque<KeyEvent>& out) {
 }
 
 void KeyDecoder::Feed(uint8_t byte, std::deque<KeyEvent>& out) {
-  // In the order of State.
-  static constexpr bool (KeyDecoder::*kReaders[])(uint8_t, std::deque<KeyEvent>&) = {
-      &KeyDecoder::InGround, &KeyDecoder::InEscape, &KeyDecoder::InCsi, &KeyDecoder::InSs3,
-      &KeyDecoder::InUtf8};
-  if (!(this->*kReaders[static_cast<int>(state_)])(byte, out)) InGround(byte, out);
+  bool taken = false;
+  switch (state_) {
+    case State::kGround:
+      break;
+    case State::kEscape:
+      taken = InEscape(byte, out);
+      break;
+    case State::kCsi:
+      taken = InCsi(byte, out);
+      break;
+    case State::kSs3:
+      taken = InSs3(byte, out);
+      break;
+    case State::kUtf8:
+      taken = InUtf8(byte, out);
+      break;
+  }
+  if (!taken) InGround(byte, out);
 }
 
 void KeyDecoder::Timeout(std::deque<KeyEvent>& out) {
