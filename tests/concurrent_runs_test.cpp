@@ -124,9 +124,11 @@ void ExpectOneSet(const OutputBoard& b, const std::string& what) {
 
 // The second run, in a child process started from within a call of the
 // first: its pauses wait for the first run's end (a pipe's), having said
-// once that they wait; or, with patient false, pass at once.
+// once that they wait; or, with patient false, pass at once, and the first
+// run goes on only when the second has ended, so that the second's whole
+// bound passes while the first holds that call, however fast each runs.
 int g_first_done = -1;  // read end: EOF when the first run is through
-int g_waiting = -1;     // write end: a byte when the second waits
+int g_waiting = -1;     // write end: a byte when the second waits; closed at its end
 bool g_said = false;
 bool g_patient = true;
 
@@ -134,7 +136,7 @@ int WaitForTheFirst(const timespec*, timespec*) {
   if (!g_said) {
     g_said = true;
     (void)!::write(g_waiting, "w", 1);
-    ::close(g_waiting);
+    if (g_patient) ::close(g_waiting);
   }
   if (g_patient) {
     char c;
@@ -184,9 +186,15 @@ Second StartSecond(OutputBoard& b) {
   }
   ::close(done[0]);
   ::close(waiting[1]);
-  // Until the second run waits, or has ended.
+  // Until the second run waits, or has ended; an impatient one, until it
+  // has ended.
   char c;
-  (void)!::read(waiting[0], &c, 1);
+  if (g_patient) {
+    (void)!::read(waiting[0], &c, 1);
+  } else {
+    while (::read(waiting[0], &c, 1) > 0) {
+    }
+  }
   ::close(waiting[0]);
   return {pid, done[1]};
 }
