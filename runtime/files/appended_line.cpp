@@ -13,6 +13,7 @@
 #include "runtime/failure/failure.h"
 #include "runtime/files/bounded_lock.h"
 #include "runtime/files/file.h"
+#include "runtime/files/folder_sync.h"
 #include "runtime/files/hard_link_rule.h"
 #include "runtime/files/space.h"
 #include "runtime/kernel/descriptor.h"
@@ -161,17 +162,6 @@ uint64_t MendTail(int fd, uint64_t size, const std::string& shown, CallSite wher
   return cut;
 }
 
-// A folder synced after a file was made in it, so that the file's name
-// lasts; some file systems cannot sync a folder (EINVAL).
-void SyncFolder(int folder, const std::string& shown, CallSite where) {
-  const Descriptor fd(RetryInterrupted(
-      [&] { return Sys().openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); }));
-  if (!fd.valid()) FailErrno(errno, shown.c_str(), where);
-  if (RetryInterrupted([&] { return Sys().fsync(fd.get()); }) != 0 && errno != EINVAL) {
-    FailErrno(errno, shown.c_str(), where);
-  }
-}
-
 }  // namespace
 
 void AppendLine(Walked& target, std::string_view header, std::string_view line, CallSite where) {
@@ -203,7 +193,12 @@ void AppendLine(Walked& target, std::string_view header, std::string_view line, 
       RetryInterrupted([&] { return Sys().write(fd.get(), bytes.data(), bytes.size()); });
   if (n != static_cast<ssize_t>(bytes.size())) take_back("write", n < 0 ? errno : ENOSPC);
   if (RetryInterrupted([&] { return Sys().fsync(fd.get()); }) != 0) take_back("fsync", errno);
-  if (made) SyncFolder(folder_fd, target.shown, where);
+  // The new file's name, made to last.
+  if (made) {
+    if (const FolderSync sync = SyncFolder(folder_fd); sync.err != 0) {
+      FailErrno(sync.err, target.shown.c_str(), where);
+    }
+  }
 }
 
 std::string PlanAppend(const Walked& target, std::string_view header, std::string_view line,

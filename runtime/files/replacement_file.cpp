@@ -15,6 +15,7 @@
 #include "runtime/failure/error_number.h"
 #include "runtime/failure/failure.h"
 #include "runtime/files/bounded_lock.h"
+#include "runtime/files/folder_sync.h"
 #include "runtime/files/hard_link_rule.h"
 #include "runtime/files/space.h"
 #include "runtime/files/temporary_files.h"
@@ -558,19 +559,14 @@ void ReplacementFile::PutInPlace(CallSite where) {
   } catch (const Failure&) {
     Diagnose("warning: " + target_ + ": closing the new " + role_ + " failed");
   }
+  // The rename stands whatever the folder's sync says: a warning only.
+  const FolderSync sync = SyncFolder(folder_.get());
+  if (sync.err == 0) return;
   const std::string folder = FolderOf(target_).empty() ? "." : FolderOf(target_);
-  const int fd = RetryInterrupted(
-      [&] { return Sys().openat(folder_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
-  if (fd < 0) {
-    Diagnose("warning: " + folder +
-             ": cannot open the folder to sync the new name: " + std::strerror(errno));
-    return;
-  }
-  // Some file systems cannot sync a folder (EINVAL); the rename stands anyway.
-  if (RetryInterrupted([&] { return Sys().fsync(fd); }) != 0 && errno != EINVAL) {
-    Diagnose("warning: " + folder + ": syncing the folder failed: " + std::strerror(errno));
-  }
-  Sys().close(fd);
+  Diagnose("warning: " + folder +
+           (sync.opened ? ": syncing the folder failed: "
+                        : ": cannot open the folder to sync the new name: ") +
+           std::strerror(sync.err));
 }
 
 }  // namespace tvx
