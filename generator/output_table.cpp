@@ -44,21 +44,19 @@ std::string MakeChartScreen(const OutputMaterial& m) {
 }  // namespace
 
 constexpr std::array<OutputRow, kOutputCount> kOutputs = {{
-    {OutputId::kJson, kJsonVariable, "TVX_JSON's file", "JSON", "JSON file", OutputWay::kReplaced,
+    {OutputId::kJson, kJsonVariable, "JSON", "JSON file", OutputWay::kReplaced,
      OutputSource::kFigures, true, nullptr, MakeJson, "", 0, "stats.json"},
-    {OutputId::kPage, kPageVariable, "TVX_PAGE's file", "Page", "page", OutputWay::kReplaced,
-     OutputSource::kCells, true, nullptr, MakePage, "", 0, "screen.html"},
-    {OutputId::kPicture, kPictureVariable, "TVX_PICTURE's file", "Picture", "picture",
-     OutputWay::kReplaced, OutputSource::kCells, false, PicturesAvailable, MakePicture, "", 0,
-     "screen.png"},
-    {OutputId::kChart, kChartVariable, "TVX_CHART's file", "Chart", "chart", OutputWay::kReplaced,
+    {OutputId::kPage, kPageVariable, "Page", "page", OutputWay::kReplaced, OutputSource::kCells,
+     true, nullptr, MakePage, "", 0, "screen.html"},
+    {OutputId::kPicture, kPictureVariable, "Picture", "picture", OutputWay::kReplaced,
+     OutputSource::kCells, false, PicturesAvailable, MakePicture, "", 0, "screen.png"},
+    {OutputId::kChart, kChartVariable, "Chart", "chart", OutputWay::kReplaced,
      OutputSource::kHistory, true, nullptr, MakeChart, "", kChartParts, "chart.svg"},
-    {OutputId::kChartScreen, kChartScreenVariable, "TVX_CHART_SCREEN's file", "Chart screen",
-     "chart screen", OutputWay::kReplaced, OutputSource::kHistory, true, nullptr, MakeChartScreen,
-     "", kChartColumns, "CHART.ANS"},
-    {OutputId::kHistory, kHistoryVariable, "TVX_HISTORY's file", "History", "history",
-     OutputWay::kAppended, OutputSource::kFigures, false, nullptr, MakeHistoryLine, kHistoryHeader,
-     0, "history.csv"},
+    {OutputId::kChartScreen, kChartScreenVariable, "Chart screen", "chart screen",
+     OutputWay::kReplaced, OutputSource::kHistory, true, nullptr, MakeChartScreen, "",
+     kChartColumns, "CHART.ANS"},
+    {OutputId::kHistory, kHistoryVariable, "History", "history", OutputWay::kAppended,
+     OutputSource::kFigures, false, nullptr, MakeHistoryLine, kHistoryHeader, 0, "history.csv"},
 }};
 
 // Each row at its id's place, so that a slot found by id is its row's.
@@ -78,10 +76,6 @@ FigureFiles FigureFilesFromEnvironment() {
   }
   return files;
 }
-
-}  // namespace tvx
-
-namespace tvx {
 
 std::string FigureFilesProblem(const FigureFiles& files) {
   if (files[OutputId::kHistory]) return "";

@@ -48,7 +48,6 @@ struct OutputMaterial {
 struct OutputRow {
   OutputId id;
   const char* variable;  // the environment variable that names it
-  const char* role;      // what a refusal calls it: "TVX_JSON's file"
   const char* what;      // its line in --check
   const char* noun;      // what its replacement's messages call it
   OutputWay way;
@@ -70,6 +69,9 @@ struct OutputRow {
   size_t parts = 0;
   // A name for it in a folder, for a cure that says to name a file.
   const char* example = "";
+
+  // What a refusal calls it: "TVX_JSON's file".
+  std::string role() const { return std::string(variable) + "'s file"; }
 };
 
 extern const std::array<OutputRow, kOutputCount> kOutputs;

@@ -28,12 +28,12 @@ constexpr size_t kBlankPiece = 64 * 1024;
 // folder their walks ended in (its device and inode) and the name in it,
 // so that two spellings of one folder are one.
 struct NewName {
-  const char* role;
+  std::string role;
   std::string name;
   File::Identity folder;
 };
 
-void CheckNewName(Console& console, std::vector<NewName>& names, const char* role,
+void CheckNewName(Console& console, std::vector<NewName>& names, const std::string& role,
                   const Walked& walked) {
   struct stat st {};
   if (walked.exists || !walked.folder.valid() || RetryInterrupted([&] {
@@ -80,6 +80,13 @@ std::string FolderPath(const Walked& walked) {
   std::string folder = AbsoluteFolderOf(walked.shown);
   if (folder.size() > 1) folder.pop_back();
   return folder;
+}
+
+// How far a replacement's bytes reach: the new ones, or in place with
+// blanks, the old length when that is longer.
+uint64_t Reach(const OutputRow& row, uint64_t length, const ReplacementFile& file) {
+  if (!row.blanks_in_place || !file.in_place()) return length;
+  return std::max<uint64_t>(length, file.old_size());
 }
 
 // install's flags that give a file or folder to uid: its account, and
@@ -149,9 +156,9 @@ void RunOutputs::Walk(std::vector<Input>& inputs, const Walked& screen) {
     CheckFolder(*s.row, *s.walked);
     CheckNotAnInput(console_, *s.walked, *path, inputs);
     if (s.walked->exists) {
-      inputs.push_back({s.row->role, {s.walked->st.st_dev, s.walked->st.st_ino}});
+      inputs.push_back({s.row->role(), {s.walked->st.st_dev, s.walked->st.st_ino}});
     }
-    CheckNewName(console_, names, s.row->role, *s.walked);
+    CheckNewName(console_, names, s.row->role(), *s.walked);
   }
   // What makes each, before anything is written.
   for (const Slot& s : slots_) {
@@ -222,12 +229,6 @@ std::vector<ChartPoints> RunOutputs::HistoryPoints(const HistoryPoint& now,
   return points;
 }
 
-uint64_t RunOutputs::Reach(const Slot& s) {
-  const uint64_t length = s.bytes.size();
-  if (!s.row->blanks_in_place || !s.file || !s.file->in_place()) return length;
-  return std::max<uint64_t>(length, s.file->old_size());
-}
-
 void RunOutputs::SayPlans(CheckReport& report) {
   for (Slot& s : slots_) {
     if (!s.walked) continue;
@@ -238,10 +239,7 @@ void RunOutputs::SayPlans(CheckReport& report) {
     ReplacementFile plan(ReplacementFile::PlanOnly{}, std::move(*s.walked),
                          std::string(s.row->noun));
     s.walked.reset();
-    const uint64_t reach = s.row->blanks_in_place && plan.in_place()
-                               ? std::max<uint64_t>(s.bytes.size(), plan.old_size())
-                               : s.bytes.size();
-    plan.AskRoom(s.bytes.size(), reach);
+    plan.AskRoom(s.bytes.size(), Reach(*s.row, s.bytes.size(), plan));
     plan.AskLock();
     report.Say(s.row->what, s.shown + ": " + plan.plan());
   }
@@ -268,7 +266,7 @@ void RunOutputs::Prepare(OutputSource source) {
       continue;
     }
     if (s.file->in_place()) {
-      s.file->AskRoom(s.bytes.size(), Reach(s));
+      s.file->AskRoom(s.bytes.size(), Reach(*s.row, s.bytes.size(), *s.file));
       continue;
     }
     s.file->Begin();
@@ -291,8 +289,8 @@ void RunOutputs::Withdraw(OutputSource source, const std::string& reason) {
 // write, the other blanks in pieces, then the cut (ReplacementFile::Commit
 // syncs before it and after).
 void RunOutputs::RewriteInPlace(Slot& s) {
-  const uint64_t reach = Reach(s);
   ReplacementFile& file = *s.file;
+  const uint64_t reach = Reach(*s.row, s.bytes.size(), file);
   file.Begin();
   s.fate = Fate::kInPart;
   const size_t first = static_cast<size_t>(std::min<uint64_t>(reach - s.bytes.size(), kBlankPiece));

@@ -22,7 +22,7 @@ namespace tvx {
 // A file the run reads or writes: what a refusal calls it, and which file
 // it is.
 struct Input {
-  const char* what;
+  std::string what;
   File::Identity identity;
 };
 
@@ -82,7 +82,6 @@ class RunOutputs {
   Slot& slot(OutputId id) { return slots_[static_cast<size_t>(id)]; }
   const Slot& slot(OutputId id) const { return slots_[static_cast<size_t>(id)]; }
   // How far a rewrite in place reaches: the old length when it is padded.
-  static uint64_t Reach(const Slot& s);
   static void RewriteInPlace(Slot& s);
   void CommitOne(Slot& s);
   std::string States(const std::string& screen) const;
