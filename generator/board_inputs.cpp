@@ -1,7 +1,5 @@
 #include "generator/board_inputs.h"
 
-#include <cstdlib>
-
 #include "generator/open_input.h"
 #include "runtime/dos/dos_path.h"
 #include "runtime/failure/cures.h"
@@ -27,10 +25,7 @@ LoadedConfig LoadConfig(Console& console, const Walker& walker, CheckReport& rep
                   &walker,
                   [] {
                     // Under the board's unit, the folder is its settings'.
-                    if (const char* unit = std::getenv(kInvocationIdVariable);
-                        unit != nullptr && *unit != '\0') {
-                      return CureText<Cure::kSetUnitFolder>(TVX_CONF_DIR);
-                    }
+                    if (RunByUnit()) return CureText<Cure::kSetUnitFolder>(TVX_CONF_DIR);
                     return CureText<Cure::kRunInSettingsFolder>();
                   },
                   report.access()};

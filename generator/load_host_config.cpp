@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include "generator/open_input.h"
@@ -86,8 +85,7 @@ void RefuseJoinedBbsDir(Console& console, std::string_view bbs_dir) {
   console.SetTextColor(15);
   console.WriteLine(kBanner);
   console.WriteLine("CONFIG.BBS is not found.  Run Oblivion/2 to create one");
-  const char* unit = std::getenv(kInvocationIdVariable);
-  const std::string file = unit != nullptr && *unit != '\0'
+  const std::string file = RunByUnit()
                                ? std::string(TVX_CONF_DIR "/NAME.conf, the settings of tvx@NAME,")
                                : std::string("the line that sets it");
   Diagnose("BBSDIR is \"" + std::string(bbs_dir) + "\", which holds the next setting, " + setting +

@@ -2,6 +2,8 @@
 // Every environment variable the programs read, and which program reads
 // it: the names the code looks up, and the table a test checks each
 // program's --help and manual page's ENVIRONMENT against.
+#include <cstdlib>
+
 namespace tvx {
 
 inline constexpr char kBbsDirVariable[] = "BBSDIR";
@@ -17,6 +19,13 @@ inline constexpr char kChartVariable[] = "TVX_CHART";
 inline constexpr char kChartScreenVariable[] = "TVX_CHART_SCREEN";
 // Set by systemd for a unit's process.
 inline constexpr char kInvocationIdVariable[] = "INVOCATION_ID";
+
+// Whether this process is a systemd unit's: its cures then name the
+// unit's settings file.
+inline bool RunByUnit() {
+  const char* id = std::getenv(kInvocationIdVariable);
+  return id != nullptr && *id != '\0';
+}
 
 struct EnvironmentRow {
   const char* name;  // a prefix when it ends in "_": TVX_DRIVE_ with a letter
