@@ -77,32 +77,13 @@ std::set<int> StatusesFor(int err) {
 
 // Runs body in dir as a program would, under fault; returns its exit
 // status and the calls it made.
-struct Outcome {
-  int status = 0;
-  bool fired = false;
-  std::array<int, kOpCount> calls{};
-  std::vector<Op> trace;  // every call, in order
-};
+using Outcome = Injected;
 
 Outcome RunIn(const std::string& dir, Fault fault, const std::function<void()>& body,
               Fault second = {}) {
   const int back = ::open(".", O_RDONLY | O_DIRECTORY);
   EXPECT_EQ(::chdir(dir.c_str()), 0);
-  Outcome outcome;
-  {
-    FaultInjector injector(fault, second);
-    try {
-      body();
-    } catch (const Stop& stop) {
-      outcome.status = stop.status();
-    } catch (const Failure& failure) {
-      outcome.status = failure.number();
-    }
-    outcome.fired = injector.fired();
-    outcome.trace = injector.trace();
-    for (int op = 0; op < kOpCount; ++op) outcome.calls[op] = injector.calls(static_cast<Op>(op));
-  }
-  ClearBreak();
+  const Outcome outcome = RunInjected(fault, second, body);
   EXPECT_EQ(::fchdir(back), 0);
   ::close(back);
   return outcome;

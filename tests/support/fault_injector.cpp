@@ -6,6 +6,9 @@
 #include <csignal>
 #include <type_traits>
 
+#include "runtime/failure/failure.h"
+#include "runtime/kernel/signals.h"
+
 namespace tvx::testing {
 namespace {
 
@@ -103,5 +106,26 @@ bool FaultInjector::Hit(Op op) {
 const Fault& FaultInjector::fault() { return *g_active->hit_; }
 
 int FaultInjector::Position() { return g_active == nullptr ? 0 : g_active->total_; }
+
+Injected RunInjected(Fault fault, Fault second, const std::function<void()>& body) {
+  Injected outcome;
+  {
+    FaultInjector injector(fault, second);
+    try {
+      body();
+    } catch (const Stop& stop) {
+      outcome.status = stop.status();
+    } catch (const Failure& failure) {
+      outcome.status = failure.number();
+      outcome.reason = failure.reason();
+      outcome.notes = failure.notes();
+    }
+    outcome.fired = injector.fired();
+    outcome.trace = injector.trace();
+    for (int op = 0; op < kOpCount; ++op) outcome.calls[op] = injector.calls(static_cast<Op>(op));
+  }
+  ClearBreak();
+  return outcome;
+}
 
 }  // namespace tvx::testing

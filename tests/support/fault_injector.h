@@ -5,6 +5,7 @@
 // call of any operation. It wraps the table in force when it is made, so a
 // test may put in calls of its own first.
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,5 +64,20 @@ class FaultInjector {
   bool fired_ = false;
   std::optional<ScopedSystemCalls> faulty_;  // the wrapping table, in force for its lifetime
 };
+
+// What a body run under a fault came to, ended as a program ends it: its
+// status (a Stop's, or a Failure's number), a failure's reason and notes,
+// and the calls it made.
+struct Injected {
+  int status = 0;
+  std::string reason;
+  std::vector<std::string> notes;
+  bool fired = false;
+  std::array<int, kOpCount> calls{};
+  std::vector<Op> trace;  // every call, in order
+};
+
+// Runs body with fault (and second) in force; a break it left is cleared.
+Injected RunInjected(Fault fault, Fault second, const std::function<void()>& body);
 
 }  // namespace tvx::testing

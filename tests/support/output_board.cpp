@@ -11,8 +11,6 @@
 #include "ansi/png_picture.h"
 #include "console/console.h"
 #include "console/line_terminal.h"
-#include "runtime/failure/failure.h"
-#include "runtime/kernel/signals.h"
 #include "runtime/process/account_switch.h"
 
 namespace tvx::testing {
@@ -80,22 +78,11 @@ RunOutcome OutputBoard::Run(Fault fault, Fault second, RunMode mode) {
     LineTerminal terminal(null, false, false);
     Console console(terminal);
     console.Open();
-    FaultInjector injector(fault, second);
-    try {
+    outcome = RunInjected(fault, second, [&] {
       HostPaths host(board.root() + "bbs/");
       StatisticsRun(console, host, OpenBoardFolder(host.BbsFolder()), mode, files);
-    } catch (const Stop& stop) {
-      outcome.status = stop.status();
-    } catch (const Failure& failure) {
-      outcome.status = failure.number();
-      outcome.reason = failure.reason();
-      outcome.notes = failure.notes();
-    }
-    outcome.fired = injector.fired();
-    outcome.trace = injector.trace();
-    for (int op = 0; op < kOpCount; ++op) outcome.calls[op] = injector.calls(static_cast<Op>(op));
+    });
   }
-  ClearBreak();
   (void)!::fchdir(back);
   ::close(back);
   ::close(null);

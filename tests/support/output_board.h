@@ -16,14 +16,7 @@
 namespace tvx::testing {
 
 // What a run in this process ended with.
-struct RunOutcome {
-  int status = 0;
-  std::string reason;              // of its failure
-  std::vector<std::string> notes;  // of its failure
-  bool fired = false;
-  std::array<int, kOpCount> calls{};
-  std::vector<Op> trace;
-};
+using RunOutcome = Injected;
 
 class OutputBoard {
  public:
