@@ -32,7 +32,6 @@ std::string MakePicture(const OutputMaterial& m) {
 
 std::string MakeHistoryLine(const OutputMaterial& m) { return HistoryLine(*m.census, m.time); }
 
-constexpr size_t kChartParts = 400;  // an SVG's points: a few pixels apart
 std::string MakeChart(const OutputMaterial& m) {
   return ChartSvg(m.history_points(kChartParts).points, m.end, m.offset, m.area_code);
 }

@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const tvx::HistoryPoint& last = all.points.back();
-  const tvx::ChartPoints points = Read(argv[1], screen ? tvx::kChartColumns : 400, last.time);
+  const tvx::ChartPoints points =
+      Read(argv[1], screen ? tvx::kChartColumns : tvx::kChartParts, last.time);
   const std::string drawn =
       screen ? tvx::ChartScreen(points.points, points.points.back(), last.offset, argv[2])
              : tvx::ChartSvg(points.points, last.time, last.offset, argv[2]);
